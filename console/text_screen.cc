@@ -1,0 +1,264 @@
+#include "console/text_screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "console/error_code.h"
+
+namespace scribo {
+namespace {
+
+// The codes that act instead of being shown.
+constexpr std::array<bool, 256> kActingCodes = [] {
+  std::array<bool, 256> acting{};
+  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acting[c] = true;
+  return acting;
+}();
+
+// Extended key codes that the keyboard hands out as two-character key texts; every other
+// extended key gives the empty text.
+constexpr std::array<bool, 256> kExtendedWithText = [] {
+  std::array<bool, 256> with_text{};
+  auto range = [&](int from, int to) {
+    for (int c = from; c <= to; ++c) with_text[c] = true;
+  };
+  range(59, 68);    // F1-F10
+  range(84, 113);   // Shift, Ctrl and Alt with F1-F10
+  range(133, 140);  // F11, F12 alone and with Shift, Ctrl, Alt
+  for (int c : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) with_text[c] = true;  // cursor block
+  for (int c : {114, 115, 116, 117, 118, 119, 132}) with_text[c] = true;       // Ctrl forms
+  with_text[15] = true;                                                        // Shift+Tab
+  with_text[3] = true;                                                         // Ctrl+2
+  range(16, 25);                                                               // Alt+Q..P
+  range(30, 38);                                                               // Alt+A..L
+  range(44, 50);                                                               // Alt+Z..M
+  range(120, 131);  // Alt+1..0, Alt+-, Alt+=
+  return with_text;
+}();
+
+}  // namespace
+
+void Console::set_text_mode(int /*mode*/) {
+  if (in_text_mode_) return;
+  in_text_mode_ = true;
+  model_.attr = 7;
+  blank_screen();
+}
+
+void Console::set_colours(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raise_error(code::kIllegalFunctionCall);
+  }
+  model_.attr = static_cast<std::uint8_t>((foreground >= 16 ? 128 : 0) + (background % 8) * 16 +
+                                          (foreground % 16));
+}
+
+void Console::clear_screen() {
+  blank_screen();
+}
+
+void Console::blank_screen() {
+  display_.before_clear(model_);
+  model_.blank_all(model_.attr);
+  model_.cursor_row = 1;
+  model_.cursor_column = 1;
+  note_changes(kChangesPerTick);
+}
+
+void Console::locate(int row, int column) {
+  if (row < 1 || row > ScreenModel::kRows || column < 1 || column > ScreenModel::kColumns) {
+    raise_error(code::kIllegalFunctionCall);
+  }
+  model_.cursor_row = row;
+  model_.cursor_column = column;
+}
+
+void Console::set_cursor(int row, int column) {
+  model_.cursor_row = std::clamp(row, 1, ScreenModel::kRows);
+  model_.cursor_column = std::clamp(column, 1, ScreenModel::kWrapColumn);
+}
+
+void Console::put_text(std::string_view text) {
+  const int n = static_cast<int>(text.size());
+  const int room = ScreenModel::kWrapColumn - model_.cursor_column;
+  if (n > room && model_.cursor_column != 1) line_end();
+  write_text(text);
+}
+
+void Console::put_line(std::string_view text) {
+  put_text(text);
+  line_end();
+}
+
+void Console::write_text(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const int n = static_cast<int>(text.size());
+  int i = 0;
+  while (i < n) {
+    if (kActingCodes[bytes[i]]) {
+      control(bytes[i]);
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    while (j < n && !kActingCodes[bytes[j]]) ++j;
+    glyph_run(bytes + i, j - i);
+    i = j;
+  }
+}
+
+void Console::write_char(std::uint8_t c) {
+  if (kActingCodes[c]) {
+    control(c);
+  } else {
+    glyph(c);
+  }
+}
+
+void Console::glyph(std::uint8_t c) {
+  if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
+  model_.at(model_.cursor_row, model_.cursor_column) = Cell{c, model_.attr};
+  ++model_.cursor_column;
+  note_changes(1);
+}
+
+void Console::glyph_run(const std::uint8_t* bytes, int n) {
+  while (n > 0) {
+    if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
+    const int fit = std::min(n, ScreenModel::kWrapColumn - model_.cursor_column);
+    Cell* cell = model_.row(model_.cursor_row) + (model_.cursor_column - 1);
+    for (int k = 0; k < fit; ++k) cell[k] = Cell{bytes[k], model_.attr};
+    model_.cursor_column += fit;
+    bytes += fit;
+    n -= fit;
+    note_changes(fit);
+  }
+}
+
+void Console::control(std::uint8_t c) {
+  int& row = model_.cursor_row;
+  int& column = model_.cursor_column;
+  switch (c) {
+    case 7:
+      display_.bell();
+      break;
+    case 9:
+      do {
+        glyph(32);
+      } while ((column - 1) % 8 != 0 && column != ScreenModel::kWrapColumn);
+      break;
+    case 10:
+    case 13:
+      line_end();
+      break;
+    case 11:
+      row = 1;
+      column = 1;
+      break;
+    case 12:
+      blank_screen();
+      break;
+    case 28:
+      if (column >= ScreenModel::kColumns) {
+        if (row < ScreenModel::kWindowRows) {
+          ++row;
+          column = 1;
+        }
+      } else {
+        ++column;
+      }
+      break;
+    case 29:
+      if (column > 1) {
+        --column;
+      } else if (row != 1 && row != ScreenModel::kRows) {
+        --row;
+        column = ScreenModel::kColumns;
+      }
+      break;
+    case 30:
+      if (row != 1 && row != ScreenModel::kRows) --row;
+      break;
+    case 31:
+      if (row < ScreenModel::kWindowRows) ++row;
+      break;
+    default:
+      break;
+  }
+}
+
+void Console::line_end() {
+  model_.cursor_column = 1;
+  if (model_.cursor_row < ScreenModel::kWindowRows) {
+    ++model_.cursor_row;
+  } else {
+    model_.scroll_window(model_.attr);
+    model_.cursor_row = ScreenModel::kWindowRows;
+    note_changes(ScreenModel::kColumns);
+  }
+}
+
+void Console::tab_to(int column) {
+  const int target = std::max(column - 1, 0) % ScreenModel::kColumns;
+  int position = model_.cursor_column - 1;
+  if (position > target) {
+    line_end();
+    position = 0;
+  }
+  for (; position < target; ++position) glyph(32);
+}
+
+void Console::put_spaces(int count) {
+  for (int k = std::max(count, 0) % ScreenModel::kColumns; k > 0; --k) glyph(32);
+}
+
+std::string Console::key_text(const Key& key) {
+  switch (key.kind) {
+    case Key::Kind::kCharacter:
+      if (key.code == 0 || key.code == 224 || key.code == 240 || key.code == 253) return {};
+      return std::string(1, static_cast<char>(key.code));
+    case Key::Kind::kExtended:
+      if (!kExtendedWithText[key.code]) return {};
+      return std::string{'\0', static_cast<char>(key.code)};
+    case Key::Kind::kSilent:
+    case Key::Kind::kBreak:
+      break;
+  }
+  return {};
+}
+
+std::string Console::poll_key() {
+  display_.flush(model_);
+  if (!poll_keys_.key_waiting() && !poll_keys_.waits_when_polled()) return {};
+  const std::optional<Key> key = poll_keys_.read_key();
+  if (!key) raise_error(code::kInputPastEnd);
+  return key_text(*key);
+}
+
+std::optional<Key> Console::read_line_key() {
+  display_.flush(model_);
+  return line_keys_.read_key();
+}
+
+std::optional<Key> Console::wait_any_key() {
+  display_.flush(model_);
+  return poll_keys_.read_key();
+}
+
+void Console::show_cursor(CursorShape shape) {
+  model_.cursor_shown = true;
+  model_.cursor_shape = shape;
+}
+
+void Console::hide_cursor() {
+  model_.cursor_shown = false;
+}
+
+void Console::finish() {
+  ScreenModel::fill_row(model_.row(ScreenModel::kRows), 7);
+  model_.cursor_shown = true;
+  display_.finish(model_);
+}
+
+}  // namespace scribo

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/screen_model.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+
+namespace scribo {
+
+// The text console: the screen model with its cursor and current attribute, the character rule,
+// line end and scrolling, and the keyboard. Every write lands in the model at once; the display
+// is told as it goes.
+class Console {
+ public:
+  // `line_keys` feeds the line input, `poll_keys` every other key wait (they differ only when
+  // standard input is redirected while the screen is a terminal).
+  Console(Display& display, KeySource& line_keys, KeySource& poll_keys)
+      : display_(display), line_keys_(line_keys), poll_keys_(poll_keys) {}
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- The nine operations ---------------------------------------------------------------
+  void set_text_mode(int mode);
+  void set_colours(int foreground, int background);  // error 5 outside 0-31 / 0-15
+  void clear_screen();
+  void locate(int row, int column);  // error 5 outside 1-25 / 1-80
+  void put_text(std::string_view text);
+  void put_line(std::string_view text);
+  void tab_to(int column);
+  void put_spaces(int count);
+  std::string poll_key();
+
+  // --- Below them, for the line input and the fatal stop ---------------------------------
+  bool key_waiting() { return line_keys_.key_waiting(); }
+  std::optional<Key> read_line_key();  // waits; nullopt when redirected input has ended
+  std::optional<Key> wait_any_key();   // waits on the keyboard itself
+  void discard_line_keys() { line_keys_.discard_waiting(); }
+  void discard_keys() { poll_keys_.discard_waiting(); }
+  void show_cursor(CursorShape shape);
+  void hide_cursor();
+  void write_char(std::uint8_t c);         // the character rule, no fit rule
+  void write_text(std::string_view text);  // the character rule for each byte, no fit rule
+  void line_end();
+  void bell() { display_.bell(); }
+  // Moves the cursor anywhere on the screen, the wrap position included; used by the line
+  // editor, which keeps its own positions in range.
+  void set_cursor(int row, int column);
+
+  // --- Host side ---------------------------------------------------------------------------
+  void flush() { display_.flush(model_); }
+  void pause_ms(int ms) { display_.pause_ms(ms); }
+  // The end of the run: row 25 blanked in attribute 7, the display handed back.
+  void finish();
+
+  const ScreenModel& screen() const { return model_; }
+  int cursor_row() const { return model_.cursor_row; }
+  int cursor_column() const { return model_.cursor_column; }
+  std::uint8_t attribute() const { return model_.attr; }
+
+  // The key text that `poll_key` gives for a key: empty, one character, or 0 and an extended
+  // code.
+  static std::string key_text(const Key& key);
+
+ private:
+  void glyph(std::uint8_t c);
+  void glyph_run(const std::uint8_t* bytes, int n);
+  void control(std::uint8_t c);
+  void blank_screen();
+  void note_changes(int n) {
+    pending_changes_ += n;
+    if (pending_changes_ >= kChangesPerTick) {
+      pending_changes_ = 0;
+      display_.changed(model_);
+    }
+  }
+
+  // Writes between two notices to the display: keeps the clock off the per-byte path.
+  static constexpr int kChangesPerTick = 2048;
+
+  Display& display_;
+  KeySource& line_keys_;
+  KeySource& poll_keys_;
+  ScreenModel model_;
+  int pending_changes_ = 0;
+  bool in_text_mode_ = false;
+};
+
+}  // namespace scribo

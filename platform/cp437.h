@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace scribo {
+
+// The Unicode code point of the glyph that code page 437 shows for `code`; 0 and 255 are blanks.
+char32_t cp437_to_unicode(std::uint8_t code);
+
+// The glyph of `code` as UTF-8 (1 to 3 bytes), for the terminal and the snapshots. 0, 32 and 255
+// come out as a blank.
+std::string_view cp437_utf8(std::uint8_t code);
+
+// The code page 437 code of a typed character, or nullopt when the code page lacks it. Control
+// characters and ASCII map to themselves.
+std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point);
+
+}  // namespace scribo

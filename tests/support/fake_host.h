@@ -1,0 +1,72 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/screen_model.h"
+#include "console/text_screen.h"
+#include "platform/display.h"
+#include "platform/keys.h"
+
+namespace scribo::testing {
+
+// Records what the console asks of its display; draws nothing.
+class FakeDisplay : public Display {
+ public:
+  void changed(const ScreenModel&) override {}
+  void flush(const ScreenModel&) override { ++flushes; }
+  void before_clear(const ScreenModel&) override { ++clears; }
+  void bell() override { ++bells; }
+  void pause_ms(int ms) override { paused_ms += ms; }
+  void finish(const ScreenModel&) override { ++finishes; }
+
+  int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0;
+};
+
+// A type-ahead queue filled by the test. Polling an empty queue returns at once; reading one
+// reports the end of the keys.
+class FakeKeys : public KeySource {
+ public:
+  bool key_waiting() override { return !keys.empty(); }
+  std::optional<Key> read_key() override {
+    if (keys.empty()) return std::nullopt;
+    Key k = keys.front();
+    keys.pop_front();
+    return k;
+  }
+  void discard_waiting() override { keys.clear(); }
+  bool waits_when_polled() const override { return false; }
+
+  void type(std::string_view text) {
+    for (unsigned char c : text) keys.push_back(Key::character(c));
+  }
+  void press(Key key) { keys.push_back(key); }
+
+  std::deque<Key> keys;
+};
+
+// A console over fakes, with helpers to read the screen back.
+struct FakeConsole {
+  FakeDisplay display;
+  FakeKeys keys;
+  Console console{display, keys, keys};
+
+  // Row r as text, cells as their codes.
+  std::string row_text(int r) const {
+    std::string s;
+    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
+      s += static_cast<char>(console.screen().at(r, c).ch);
+    }
+    return s;
+  }
+  // Row r without its trailing blanks.
+  std::string row_trimmed(int r) const {
+    std::string s = row_text(r);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+};
+
+}  // namespace scribo::testing
