@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/display.h"
+#include "platform/keys.h"
+
+namespace scribo {
+
+// The host side of the console: where the screen is shown and where the keys come from.
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
+  virtual Display& display() = 0;
+  // Keys for the line input: standard input when it is redirected, else the keyboard.
+  virtual KeySource& line_keys() = 0;
+  // Keys for every other key wait.
+  virtual KeySource& poll_keys() = 0;
+  // Standard input and standard output are both the terminal: the stop sequences wait for a key.
+  virtual bool interactive() const = 0;
+};
+
+// Terminal mode when standard input or standard output is a terminal, headless mode otherwise.
+std::unique_ptr<ConsoleHost> make_console_host();
+
+// Headless mode: keys from `in_fd`, screen snapshots to `out_fd`.
+std::unique_ptr<ConsoleHost> make_headless_host(int in_fd, int out_fd);
+
+// Terminal mode on `tty_fd`; `stdin_redirected` makes the line input read standard input,
+// `stdout_redirected` keeps standard output untouched.
+std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirected,
+                                                bool stdout_redirected);
+
+}  // namespace scribo

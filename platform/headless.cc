@@ -1,0 +1,136 @@
+#include "platform/headless.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "console/screen_model.h"
+#include "platform/console_host.h"
+#include "platform/cp437.h"
+
+namespace scribo {
+
+bool ByteStreamKeys::fill(bool wait) {
+  if (ended_) return false;
+  if (!wait) {
+    pollfd p{fd_, POLLIN, 0};
+    int r;
+    do {
+      r = ::poll(&p, 1, 0);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0) return false;
+  }
+  ssize_t n;
+  do {
+    n = ::read(fd_, buffer_.data(), buffer_.size());
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    ended_ = true;
+    return false;
+  }
+  pos_ = 0;
+  count_ = static_cast<std::size_t>(n);
+  return true;
+}
+
+std::optional<std::uint8_t> ByteStreamKeys::next_byte() {
+  if (pos_ == count_ && !fill(true)) return std::nullopt;
+  return buffer_[pos_++];
+}
+
+bool ByteStreamKeys::key_waiting() { return pos_ < count_ || fill(false); }
+
+std::optional<Key> ByteStreamKeys::read_key() {
+  std::optional<std::uint8_t> b = next_byte();
+  if (!b) return std::nullopt;
+  if (*b != 0) return Key::character(*b);
+  std::optional<std::uint8_t> code = next_byte();
+  if (!code) return std::nullopt;
+  return Key::extended(*code);
+}
+
+void ByteStreamKeys::discard_waiting() {
+  pos_ = count_;
+  while (fill(false)) pos_ = count_;
+}
+
+namespace {
+
+bool is_blank(std::uint8_t c) { return c == 0 || c == 32 || c == 255; }
+
+void write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // a closed output loses the snapshot, never the run
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
+  std::string out;
+  int last_row = 0;
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    const Cell* row = screen.row(r);
+    for (int c = 0; c < ScreenModel::kColumns; ++c) {
+      if (!is_blank(row[c].ch)) last_row = r;
+    }
+  }
+  if (last_row == 0) return out;
+  for (int r = 1; r <= last_row; ++r) {
+    const Cell* row = screen.row(r);
+    int end = ScreenModel::kColumns;
+    while (end > 0 && is_blank(row[end - 1].ch)) --end;
+    for (int c = 0; c < end; ++c) out += cp437_utf8(row[c].ch);
+    out += '\n';
+  }
+  out += "\f\n";
+  return out;
+}
+
+void SnapshotDisplay::snapshot(const ScreenModel& screen) {
+  std::string text = snapshot_text(screen);
+  if (!text.empty()) write_all(fd_, text);
+}
+
+void SnapshotDisplay::finish(const ScreenModel& screen) {
+  if (finished_) return;
+  finished_ = true;
+  snapshot(screen);
+}
+
+namespace {
+
+class HeadlessHost : public ConsoleHost {
+ public:
+  HeadlessHost(int in_fd, int out_fd) : keys_(in_fd), display_(out_fd) {}
+  Display& display() override { return display_; }
+  KeySource& line_keys() override { return keys_; }
+  KeySource& poll_keys() override { return keys_; }
+  bool interactive() const override { return false; }
+
+ private:
+  ByteStreamKeys keys_;
+  SnapshotDisplay display_;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleHost> make_headless_host(int in_fd, int out_fd) {
+  return std::make_unique<HeadlessHost>(in_fd, out_fd);
+}
+
+std::unique_ptr<ConsoleHost> make_console_host() {
+  const bool in_tty = ::isatty(STDIN_FILENO) == 1;
+  const bool out_tty = ::isatty(STDOUT_FILENO) == 1;
+  if (!in_tty && !out_tty) return make_headless_host(STDIN_FILENO, STDOUT_FILENO);
+  const int tty = in_tty ? STDIN_FILENO : STDOUT_FILENO;
+  return make_terminal_host(tty, !in_tty, !out_tty);
+}
+
+}  // namespace scribo
