@@ -92,15 +92,26 @@ void Console::put_line(std::string_view text) {
 }
 
 void Console::write_text(std::string_view text) {
+  write_bytes(text, false);
+}
+
+void Console::echo(std::string_view text) {
+  write_bytes(text, true);
+}
+
+void Console::write_bytes(std::string_view text, bool each_byte_fitted) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
   int i = 0;
   while (i < n) {
     if (kActingCodes[bytes[i]]) {
+      // A one-byte text at the wrap position breaks the line before it acts.
+      if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
       control(bytes[i]);
       ++i;
       continue;
     }
+    // Glyphs break the line at the wrap position by themselves, fitted or not.
     int j = i + 1;
     while (j < n && !kActingCodes[bytes[j]]) ++j;
     glyph_run(bytes + i, j - i);

@@ -34,6 +34,9 @@ class Console {
   void put_spaces(int count);
   std::string poll_key();
 
+  // The same as `put_text` of each byte on its own, in one call: the echo of a file.
+  void echo(std::string_view bytes);
+
   // --- Below them, for the line input and the fatal stop ---------------------------------
   bool key_waiting() { return line_keys_.key_waiting(); }
   std::optional<Key> read_line_key();  // waits; nullopt when redirected input has ended
@@ -66,6 +69,7 @@ class Console {
   static std::string key_text(const Key& key);
 
  private:
+  void write_bytes(std::string_view text, bool each_byte_fitted);
   void glyph(std::uint8_t c);
   void glyph_run(const std::uint8_t* bytes, int n);
   void control(std::uint8_t c);

@@ -253,3 +253,32 @@ TEST(ScreenModelTest, ManyScrollsKeepRowsInOrder) {
 
 }  // namespace
 }  // namespace scribo
+
+namespace scribo {
+namespace {
+
+// The echo of a file must be the same as one put_text per byte, control codes at the wrap
+// position included.
+TEST(EchoTest, MatchesOnePutTextPerByte) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) {
+    const char pattern[] = "word \r\n\t\x07\x0b\x1c\x1d\x1e\x1f\x08\x1b";
+    text +=
+        (i % 7 == 0) ? pattern[(i / 7) % (sizeof pattern - 1)] : static_cast<char>('a' + i % 26);
+    if (i % 97 == 0) text += std::string(80, 'x');
+  }
+  testing::FakeConsole per_byte, at_once;
+  for (auto* f : {&per_byte, &at_once}) {
+    f->console.set_text_mode(0);
+    f->console.locate(3, 1);
+  }
+  for (char c : text) per_byte.console.put_text(std::string_view(&c, 1));
+  at_once.console.echo(text);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(per_byte.row_text(r), at_once.row_text(r)) << r;
+  EXPECT_EQ(per_byte.console.cursor_row(), at_once.console.cursor_row());
+  EXPECT_EQ(per_byte.console.cursor_column(), at_once.console.cursor_column());
+  EXPECT_EQ(per_byte.display.bells, at_once.display.bells);
+}
+
+}  // namespace
+}  // namespace scribo
