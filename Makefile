@@ -6,9 +6,9 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
-TEST_PACKAGES  = libvterm-dev tmux
+TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc
 
-.PHONY: all deps test-deps build run test unit asan e2e bench clean
+.PHONY: all deps test-deps build run test unit asan e2e bench clean install package screenshots
 
 all: build
 
@@ -44,6 +44,19 @@ test: test-deps build
 
 bench: build
 	bench/run
+
+# `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, written as $(BUILD)/scribometrix_*.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Regenerates the README's pictures in docs/images/ from the real program in a pseudo-terminal.
+screenshots: test-deps $(BUILD)/Makefile
+	cmake --build $(BUILD) -j $(JOBS) --target scribometrix screenshots_tool
+	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
