@@ -1,13 +1,381 @@
+// Terminal mode: the screen model drawn on the controlling terminal, the keys read from it, and
+// the terminal handed back as it was at every end, signals included.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "console/screen_model.h"
 #include "platform/console_host.h"
+#include "platform/headless.h"
+#include "platform/terminal_keys.h"
+#include "platform/terminal_renderer.h"
+#include "platform/terminal_traits.h"
 
 namespace scribo {
+namespace {
 
-// Placeholder until the terminal renderer lands: keys and snapshots on the terminal.
+// Everything a signal handler needs to hand the terminal back, prepared beforehand so that the
+// handler only calls write() and tcsetattr().
+struct HandBack {
+  std::atomic<bool> active{false};
+  int fd = -1;
+  bool have_modes = false;
+  termios saved{};  // the terminal's modes before the run
+  termios raw{};    // the modes of the run
+  // The hand-back text for the cursor's latest position, double-buffered: the handler reads the
+  // current one while the next is being written.
+  char text[2][96] = {};
+  std::atomic<int> length[2] = {0, 0};
+  std::atomic<int> current{0};
+  int event_pipe[2] = {-1, -1};
+};
+
+HandBack g_hand_back;
+volatile std::sig_atomic_t g_resized = 0;
+
+void post_event(char event) {
+  const int saved = errno;
+  if (g_hand_back.event_pipe[1] >= 0) {
+    [[maybe_unused]] ssize_t n = ::write(g_hand_back.event_pipe[1], &event, 1);
+  }
+  errno = saved;
+}
+
+// Writes the hand-back text and puts the modes back; does nothing the second time.
+void hand_back_terminal() {
+  if (!g_hand_back.active.exchange(false)) return;
+  const int saved = errno;
+  const int i = g_hand_back.current.load();
+  const char* p = g_hand_back.text[i];
+  ssize_t left = g_hand_back.length[i].load();
+  while (left > 0) {
+    const ssize_t n = ::write(g_hand_back.fd, p, static_cast<std::size_t>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    p += n;
+    left -= n;
+  }
+  if (g_hand_back.have_modes) ::tcsetattr(g_hand_back.fd, TCSANOW, &g_hand_back.saved);
+  errno = saved;
+}
+
+void set_signal(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  ::sigaction(sig, &action, nullptr);
+}
+
+// Ends the program by the signal that came, once the terminal is handed back.
+void on_terminating_signal(int sig) {
+  hand_back_terminal();
+  set_signal(sig, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+}
+
+void on_break(int) {
+  post_event('I');
+}
+
+void on_resize(int) {
+  g_resized = 1;
+  post_event('W');
+}
+
+// Back in the foreground after a stop: the shell may have changed the modes meanwhile.
+void resume_run() {
+  if (g_hand_back.have_modes) ::tcsetattr(g_hand_back.fd, TCSANOW, &g_hand_back.raw);
+  g_hand_back.active.store(true);
+  g_resized = 1;
+  post_event('W');
+}
+
+void on_continue(int) {
+  if (g_hand_back.active.load()) resume_run();
+}
+
+void on_stop(int) {
+  const int saved = errno;
+  const bool running = g_hand_back.active.load();
+  hand_back_terminal();
+  set_signal(SIGTSTP, SIG_DFL, 0);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(SIGTSTP);
+  // Continued.
+  set_signal(SIGTSTP, on_stop, SA_RESTART);
+  if (running) resume_run();
+  errno = saved;
+}
+
+void hand_back_at_exit() {
+  hand_back_terminal();
+}
+
+constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,  SIGABRT, SIGBUS,
+                                   SIGFPE,  SIGILL, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
+
+void append_number(std::string& out, int n) {
+  char digits[12];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)ec;
+  out.append(digits, end);
+}
+
+void write_all(int fd, const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, 100);
+      continue;
+    }
+    if (w <= 0) return;  // the terminal has gone; the run goes on without it
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+}
+
+double seconds_now() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The screen model on the terminal, a frame at a time.
+class TerminalDisplay : public Display {
+ public:
+  TerminalDisplay(int fd, TerminalTraits traits) : fd_(fd), traits_(traits), renderer_(traits) {
+    frame_.reserve(64 * 1024);
+  }
+
+  // Pushes what the terminal shows into its scrollback and takes the terminal over.
+  void start() {
+    const auto [columns, rows] = size();
+    renderer_.set_size(columns, rows);
+    std::string text = "\x1b[0m\r";
+    // From the cursor's row down, as many line feeds as the window is high: the rows in use
+    // scroll up into the scrollback and the window is left blank.
+    text.append(static_cast<std::size_t>(rows), '\n');
+    text += "\x1b[H\x1b[?25l";
+    write_all(fd_, text.data(), text.size());
+    set_hand_back(1, 1);
+  }
+
+  void changed(const ScreenModel& screen) override {
+    screen_ = &screen;
+    if (seconds_now() - last_frame_ >= kFrameSeconds) draw(screen);
+  }
+  void flush(const ScreenModel& screen) override {
+    screen_ = &screen;
+    draw(screen);
+  }
+  void before_clear(const ScreenModel& screen) override { screen_ = &screen; }
+  void bell() override { write_all(fd_, "\a", 1); }
+  void pause_ms(int ms) override {
+    if (screen_ != nullptr) draw(*screen_);
+    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (::nanosleep(&left, &left) < 0 && errno == EINTR) {
+      if (g_resized && screen_ != nullptr) draw(*screen_);
+    }
+  }
+  void finish(const ScreenModel& screen) override {
+    if (finished_) return;
+    finished_ = true;
+    draw(screen);
+    hand_back_terminal();
+  }
+
+  // A window change reported while waiting for a key: draw at once.
+  void redraw_after_resize() {
+    if (screen_ != nullptr && !finished_) draw(*screen_);
+  }
+
+ private:
+  static constexpr double kFrameSeconds = 0.020;
+
+  std::pair<int, int> size() const {
+    winsize ws{};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+      return {ws.ws_col, ws.ws_row};
+    }
+    return {ScreenModel::kColumns, ScreenModel::kRows};
+  }
+
+  void draw(const ScreenModel& screen) {
+    if (finished_ && &screen != screen_) return;
+    if (g_resized) {
+      g_resized = 0;
+      const auto [columns, rows] = size();
+      renderer_.set_size(columns, rows);
+    }
+    frame_.clear();
+    renderer_.render(screen, frame_);
+    if (!frame_.empty()) write_all(fd_, frame_.data(), frame_.size());
+    last_frame_ = seconds_now();
+    set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
+  }
+
+  // Prepares the hand-back text for the cursor at (row, column).
+  void set_hand_back(int row, int column) {
+    if (row == hand_back_row_ && column == hand_back_column_) return;
+    hand_back_row_ = row;
+    hand_back_column_ = column;
+    std::string text = "\x1b[r\x1b[0m\x1b[?7h";
+    if (traits_.cursor_shapes) text += "\x1b[0 q";
+    text += "\x1b[";
+    append_number(text, row);
+    text += ';';
+    append_number(text, column);
+    text += "H\x1b[?25h";
+    const int next = 1 - g_hand_back.current.load();
+    std::memcpy(g_hand_back.text[next], text.data(), text.size());
+    g_hand_back.length[next].store(static_cast<int>(text.size()));
+    g_hand_back.current.store(next);
+  }
+
+  int fd_;
+  TerminalTraits traits_;
+  TerminalRenderer renderer_;
+  std::string frame_;
+  const ScreenModel* screen_ = nullptr;
+  double last_frame_ = 0;
+  bool finished_ = false;
+  int hand_back_row_ = 0, hand_back_column_ = 0;
+};
+
+// A descriptor on the terminal that allows `access` (O_RDONLY or O_WRONLY): `fd` itself when it
+// does, else the terminal opened again by name; `owned` says whether it must be closed.
+int terminal_for(int fd, int access, bool& owned) {
+  owned = false;
+  const int mode = ::fcntl(fd, F_GETFL) & O_ACCMODE;
+  if (mode == O_RDWR || mode == access) return fd;
+  const char* name = ::ttyname(fd);
+  const int other = name != nullptr ? ::open(name, access | O_NOCTTY | O_CLOEXEC) : -1;
+  if (other < 0) return fd;
+  owned = true;
+  return other;
+}
+
+class TerminalHost : public ConsoleHost {
+ public:
+  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected)
+      : out_fd_(terminal_for(tty_fd, O_WRONLY, owns_out_)),
+        in_fd_(terminal_for(tty_fd, O_RDONLY, owns_in_)),
+        interactive_(!stdin_redirected && !stdout_redirected),
+        display_(out_fd_, detect_terminal_traits(out_fd_)),
+        terminal_keys_(in_fd_, open_event_pipe(), [this] { display_.redraw_after_resize(); }) {
+    if (stdin_redirected) standard_input_ = std::make_unique<ByteStreamKeys>(STDIN_FILENO);
+    take_over();
+  }
+
+  ~TerminalHost() override {
+    hand_back_terminal();
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      ::sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
+    }
+    for (int& fd : g_hand_back.event_pipe) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    if (owns_in_) ::close(in_fd_);
+    if (owns_out_) ::close(out_fd_);
+  }
+
+  Display& display() override { return display_; }
+  KeySource& line_keys() override {
+    return standard_input_ ? static_cast<KeySource&>(*standard_input_) : terminal_keys_;
+  }
+  KeySource& poll_keys() override { return terminal_keys_; }
+  bool interactive() const override { return interactive_; }
+
+ private:
+  static int open_event_pipe() {
+    if (g_hand_back.event_pipe[0] < 0 &&
+        ::pipe2(g_hand_back.event_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+      g_hand_back.event_pipe[0] = g_hand_back.event_pipe[1] = -1;
+    }
+    return g_hand_back.event_pipe[0];
+  }
+
+  void take_over() {
+    g_hand_back.fd = out_fd_;
+    g_hand_back.have_modes = ::tcgetattr(in_fd_, &g_hand_back.saved) == 0;
+    if (g_hand_back.have_modes) {
+      termios raw = g_hand_back.saved;
+      // No break, parity or CR translation on input, no flow control keys.
+      raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IXON | IXOFF | IXANY);
+      // Output exactly as written: no LF to CR LF.
+      raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      // No echo, no line editing, no signal keys: Ctrl+C, Ctrl+Z and Ctrl+\ arrive as codes.
+      raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+      raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+      raw.c_cflag |= CS8;
+      raw.c_cc[VMIN] = 1;
+      raw.c_cc[VTIME] = 0;
+      g_hand_back.raw = raw;
+    }
+    static bool at_exit_registered = false;
+    if (!at_exit_registered) {
+      at_exit_registered = true;
+      std::atexit(hand_back_at_exit);
+    }
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
+      ::sigaction(kHandledSignals[i], nullptr, &old_actions_[i]);
+    }
+    for (int sig : kTerminatingSignals) set_signal(sig, on_terminating_signal, 0);
+    for (int sig : kCrashSignals) set_signal(sig, on_terminating_signal, SA_RESETHAND);
+    set_signal(SIGINT, on_break, SA_RESTART);
+    set_signal(SIGWINCH, on_resize, SA_RESTART);
+    set_signal(SIGTSTP, on_stop, SA_RESTART);
+    set_signal(SIGCONT, on_continue, SA_RESTART);
+
+    if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
+    g_hand_back.active.store(true);
+    display_.start();
+  }
+
+  bool owns_out_ = false;
+  bool owns_in_ = false;
+  int out_fd_;
+  int in_fd_;
+  bool interactive_;
+  TerminalDisplay display_;
+  TerminalKeys terminal_keys_;
+  std::unique_ptr<ByteStreamKeys> standard_input_;
+  struct sigaction old_actions_[std::size(kHandledSignals)]{};
+};
+
+}  // namespace
+
 std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirected,
-                                                bool /*stdout_redirected*/) {
-  return make_headless_host(stdin_redirected ? STDIN_FILENO : tty_fd, tty_fd);
+                                                bool stdout_redirected) {
+  return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected);
 }
 
 }  // namespace scribo

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <ctime>
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "platform/key_decoder.h"
+#include "platform/keys.h"
+
+namespace scribo {
+
+// The keyboard of a terminal in raw mode: bytes from `fd` decoded into PC keys, plus the events
+// that the signal handlers post on `signal_fd` (a self-pipe): 'I' is Ctrl+Break, 'W' a window
+// change, handed to `on_resize`. A wait for a key blocks in poll() on both.
+class TerminalKeys : public KeySource {
+ public:
+  // How long an Esc waits for the rest of a sequence before it counts as the Esc key.
+  static constexpr int kEscDelayMs = 30;
+
+  TerminalKeys(int fd, int signal_fd, std::function<void()> on_resize)
+      : fd_(fd), signal_fd_(signal_fd), on_resize_(std::move(on_resize)) {}
+
+  bool key_waiting() override;
+  std::optional<Key> read_key() override;
+  void discard_waiting() override;
+
+ private:
+  // Waits up to `timeout_ms` (-1: without limit) for bytes or events and takes in what came.
+  // True when anything was read.
+  bool pump(int timeout_ms);
+  bool read_terminal();
+  void read_events();
+  void take_keys(bool resolve);
+  int ms_since_last_byte() const;
+
+  int fd_;
+  int signal_fd_;
+  std::function<void()> on_resize_;
+  KeyDecoder decoder_;
+  std::deque<Key> keys_;
+  timespec last_byte_{};
+  bool ended_ = false;
+};
+
+}  // namespace scribo

@@ -1,0 +1,163 @@
+#include "platform/terminal_renderer.h"
+
+#include <charconv>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace scribo {
+namespace {
+
+void append_number(std::string& out, int n) {
+  char digits[12];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)ec;
+  out.append(digits, end);
+}
+
+void append_cup(std::string& out, int row, int column) {
+  out += "\x1b[";
+  append_number(out, row);
+  out += ';';
+  append_number(out, column);
+  out += 'H';
+}
+
+constexpr const char* kHideCursor = "\x1b[?25l";
+constexpr const char* kShowCursor = "\x1b[?25h";
+
+}  // namespace
+
+void TerminalRenderer::set_size(int columns, int rows) {
+  columns_ = columns;
+  rows_ = rows;
+  repaint_ = true;
+  notice_shown_ = false;
+}
+
+void TerminalRenderer::move_to(int row, int column, std::string& out) {
+  if (row == cursor_row_ && column == cursor_column_) return;
+  append_cup(out, row, column);
+  cursor_row_ = row;
+  cursor_column_ = column;
+}
+
+void TerminalRenderer::hide_cursor_for_drawing(std::string& out) {
+  if (cursor_visible_ != 0) {
+    out += kHideCursor;
+    cursor_visible_ = 0;
+  }
+}
+
+void TerminalRenderer::render_notice(std::string& out) {
+  if (notice_shown_) return;
+  notice_shown_ = true;
+  repaint_ = true;
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  out += kHideCursor;
+  const int length = static_cast<int>(std::strlen(kNotice));
+  const int shown = columns_ < length ? (columns_ > 0 ? columns_ : 0) : length;
+  const int row = rows_ > 1 ? (rows_ + 1) / 2 : 1;
+  const int column = columns_ > shown ? (columns_ - shown) / 2 + 1 : 1;
+  append_cup(out, row, column);
+  out.append(kNotice, static_cast<std::size_t>(shown));
+  sgr_ = -1;
+  cursor_row_ = cursor_column_ = 0;
+  cursor_visible_ = 0;
+}
+
+void TerminalRenderer::catch_up_scrolls(const ScreenModel& screen, std::string& out) {
+  const std::uint64_t pending = screen.scroll_count() - scrolls_shown_;
+  scrolls_shown_ = screen.scroll_count();
+  if (pending == 0) return;
+  constexpr int kWindow = ScreenModel::kWindowRows;
+  if (!traits_.scroll_region || pending >= static_cast<std::uint64_t>(kWindow)) {
+    for (int r = 0; r < kWindow; ++r) row_known_[r] = false;
+    return;
+  }
+  const int k = static_cast<int>(pending);
+  hide_cursor_for_drawing(out);
+  // The new rows come in blank in the terminal's own colours, right of column 80 as well.
+  out += "\x1b[0m\x1b[1;24r\x1b[24;1H";
+  out.append(static_cast<std::size_t>(k), '\n');
+  out += "\x1b[r";
+  sgr_ = -1;
+  cursor_row_ = cursor_column_ = 0;
+  for (int r = 0; r + k < kWindow; ++r) {
+    shown_[r] = shown_[r + k];
+    row_known_[r] = row_known_[r + k];
+  }
+  for (int r = kWindow - k; r < kWindow; ++r) row_known_[r] = false;
+}
+
+void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
+  if (!fits()) {
+    render_notice(out);
+    scrolls_shown_ = screen.scroll_count();
+    return;
+  }
+  if (repaint_) {
+    repaint_ = false;
+    hide_cursor_for_drawing(out);
+    // Autowrap off: writing the last column never scrolls; said again after every repaint in
+    // case the terminal was reset meanwhile.
+    out += "\x1b[0m\x1b[?7l";
+    sgr_ = -1;
+    notice_shown_ = false;
+    // Beyond the 80 by 25 cells the terminal keeps its own colours.
+    if (columns_ > ScreenModel::kColumns) {
+      for (int r = 1; r <= ScreenModel::kRows; ++r) {
+        append_cup(out, r, ScreenModel::kColumns + 1);
+        out += "\x1b[K";
+      }
+    }
+    if (rows_ > ScreenModel::kRows) {
+      append_cup(out, ScreenModel::kRows + 1, 1);
+      out += "\x1b[J";
+    }
+    cursor_row_ = cursor_column_ = 0;
+    row_known_.fill(false);
+    scrolls_shown_ = screen.scroll_count();
+  } else {
+    catch_up_scrolls(screen, out);
+  }
+
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    const Cell* cells = screen.row(r);
+    auto& shown = shown_[r - 1];
+    const bool known = row_known_[r - 1];
+    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
+      const Cell cell = cells[c - 1];
+      if (known && shown[c - 1] == cell) continue;
+      hide_cursor_for_drawing(out);
+      move_to(r, c, out);
+      append_sgr(out, sgr_, cell.attr, traits_.colours);
+      sgr_ = cell.attr;
+      out += cp437_utf8(cell.ch);
+      shown[c - 1] = cell;
+      // Autowrap is off: after the last column the cursor stays there.
+      cursor_column_ = c < ScreenModel::kColumns ? c + 1 : 0;
+    }
+    row_known_[r - 1] = true;
+  }
+
+  if (screen.cursor_shown) {
+    const int shape = screen.cursor_shape == CursorShape::kUnderline ? 3 : 1;
+    if (traits_.cursor_shapes && shape != cursor_shape_) {
+      out += "\x1b[";
+      append_number(out, shape);
+      out += " q";
+      cursor_shape_ = shape;
+    }
+    move_to(screen.cursor_row, restore_column(screen), out);
+    if (cursor_visible_ != 1) {
+      out += kShowCursor;
+      cursor_visible_ = 1;
+    }
+  } else if (cursor_visible_ != 0) {
+    out += kHideCursor;
+    cursor_visible_ = 0;
+  }
+}
+
+}  // namespace scribo

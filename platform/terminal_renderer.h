@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/screen_model.h"
+#include "platform/terminal_traits.h"
+
+namespace scribo {
+
+// Turns the screen model into the bytes that bring the terminal up to date. It remembers what
+// the terminal shows and sends only the cells that differ, colours only when they change, and a
+// scroll of the text window as a scroll.
+class TerminalRenderer {
+ public:
+  explicit TerminalRenderer(TerminalTraits traits) : traits_(traits) {}
+
+  // The terminal's size, first known or changed: the next frame repaints everything, or shows
+  // the too-small notice.
+  void set_size(int columns, int rows);
+  bool fits() const { return columns_ >= ScreenModel::kColumns && rows_ >= ScreenModel::kRows; }
+
+  // Appends one frame for `screen` to `out` (nothing when the terminal is up to date).
+  void render(const ScreenModel& screen, std::string& out);
+
+  // Where the terminal's cursor should stand when the terminal is handed back: 1-based row and
+  // column on the screen.
+  static int restore_column(const ScreenModel& screen) {
+    return screen.cursor_column > ScreenModel::kColumns ? ScreenModel::kColumns
+                                                        : screen.cursor_column;
+  }
+
+  static constexpr const char* kNotice = "Please enlarge the window to 80 x 25";
+
+ private:
+  void render_notice(std::string& out);
+  void catch_up_scrolls(const ScreenModel& screen, std::string& out);
+  void move_to(int row, int column, std::string& out);
+  void hide_cursor_for_drawing(std::string& out);
+
+  TerminalTraits traits_;
+  int columns_ = ScreenModel::kColumns;
+  int rows_ = ScreenModel::kRows;
+  bool repaint_ = true;  // everything below is unknown
+  bool notice_shown_ = false;
+
+  // What the terminal shows.
+  std::array<std::array<Cell, ScreenModel::kColumns>, ScreenModel::kRows> shown_{};
+  std::array<bool, ScreenModel::kRows> row_known_{};
+  std::uint64_t scrolls_shown_ = 0;
+  int sgr_ = -1;                            // the attribute the terminal writes with; -1 unknown
+  int cursor_row_ = 0, cursor_column_ = 0;  // 0: unknown
+  int cursor_visible_ = -1;                 // -1 unknown
+  int cursor_shape_ = -1;
+};
+
+}  // namespace scribo

@@ -1,0 +1,176 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace scribo {
+namespace {
+
+std::string describe(const std::vector<Key>& keys) {
+  std::string s;
+  for (const Key& k : keys) {
+    switch (k.kind) {
+      case Key::Kind::kCharacter:
+        s += "c" + std::to_string(k.code) + " ";
+        break;
+      case Key::Kind::kExtended:
+        s += "x" + std::to_string(k.code) + " ";
+        break;
+      case Key::Kind::kSilent:
+        s += "silent ";
+        break;
+      case Key::Kind::kBreak:
+        s += "break ";
+        break;
+    }
+  }
+  return s;
+}
+
+// Every key of `bytes`, the last sequence resolved as if nothing followed it.
+std::vector<Key> decode_all(std::string_view bytes) {
+  KeyDecoder decoder;
+  decoder.feed(bytes);
+  std::vector<Key> keys;
+  while (std::optional<Key> k = decoder.next(true)) keys.push_back(*k);
+  return keys;
+}
+
+struct Case {
+  const char* bytes;
+  std::vector<Key> keys;
+};
+
+constexpr Key X(int code) {
+  return Key::extended(static_cast<std::uint8_t>(code));
+}
+constexpr Key C(int code) {
+  return Key::character(static_cast<std::uint8_t>(code));
+}
+constexpr Key kSilent = Key::silent();
+
+TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
+  const std::vector<Case> cases = {
+      // Function keys: xterm SS3 and CSI forms, VT220 / rxvt tilde forms, the Linux console.
+      {"\033OP\033OQ\033OR\033OS", {X(59), X(60), X(61), X(62)}},
+      {"\033[11~\033[12~\033[13~\033[14~\033[15~", {X(59), X(60), X(61), X(62), X(63)}},
+      {"\033[17~\033[18~\033[19~\033[20~\033[21~\033[23~\033[24~",
+       {X(64), X(65), X(66), X(67), X(68), X(133), X(134)}},
+      {"\033[[A\033[[B\033[[C\033[[D\033[[E", {X(59), X(60), X(61), X(62), X(63)}},
+      // Modifiers on function keys: Shift, Ctrl, Alt, and the winner when several are held.
+      {"\033[1;2P\033[15;2~\033[24;2~", {X(84), X(88), X(136)}},
+      {"\033[1;5P\033[21;5~\033[23;5~", {X(94), X(103), X(137)}},
+      {"\033[1;3S\033[21;3~\033[24;3~", {X(107), X(113), X(140)}},
+      {"\033[15;7~\033[15;6~\033[15;4~\033[15;9~", {X(108), X(98), X(108), X(108)}},
+      {"\033O2P\033O5Q", {X(84), X(95)}},  // old xterm: modifier inside SS3
+      // rxvt: Shift, Ctrl, Ctrl+Shift as the final byte; F13-F20 are Shift+F3-F10.
+      {"\033[11^\033[23$\033[24@\033[25~\033[34~", {X(94), X(135), X(138), X(86), X(93)}},
+      // The cursor block in its several forms.
+      {"\033[A\033[B\033[C\033[D\033OA\033OB\033OC\033OD",
+       {X(72), X(80), X(77), X(75), X(72), X(80), X(77), X(75)}},
+      {"\033[H\033[F\033OH\033OF\033[1~\033[4~\033[7~\033[8~",
+       {X(71), X(79), X(71), X(79), X(71), X(79), X(71), X(79)}},
+      {"\033[2~\033[3~\033[5~\033[6~", {X(82), X(83), X(73), X(81)}},
+      // Ctrl forms with PC codes, and those the PC has none for.
+      {"\033[1;5D\033[1;5C\033[1;5F\033[6;5~\033[1;5H\033[5;5~",
+       {X(115), X(116), X(117), X(118), X(119), X(132)}},
+      {"\033[1;5A\033[1;5B\033[2;5~\033[3;5~", {kSilent, kSilent, kSilent, kSilent}},
+      {"\033Od\033Oc\033Oa\033[7^\033[8^", {X(115), X(116), kSilent, X(119), X(117)}},  // rxvt
+      // Shift with the cursor keys gives the plain key; Alt with them nothing.
+      {"\033[1;2A\033[a\033[d\033[7$\033[1;3D\033[1;7C",
+       {X(72), X(72), X(75), X(71), kSilent, kSilent}},
+      {"\033[Z\033[1;5Z", {X(15), kSilent}},
+      {"\033[E\033[G\033OE", {kSilent, kSilent, kSilent}},  // keypad 5
+      // Alt as an Esc prefix.
+      {"\033q\033p\033a\033L\033z\033M", {X(16), X(25), X(30), X(38), X(44), X(50)}},
+      {"\0331\0339\0330\033-\033=", {X(120), X(128), X(129), X(130), X(131)}},
+      {"\033\r\033\x7f\033\t\033,", {kSilent, kSilent, kSilent, kSilent}},
+      {"\033\x01", {X(30)}},                        // Ctrl+Alt+A: Alt wins
+      {"\033\xc3\xa9", {kSilent}},                  // Alt+é
+      {"\033\033[A\033\033OP", {kSilent, X(104)}},  // rxvt: Esc before a sequence is Alt
+      // The `CSI code;mods u` and modifyOtherKeys forms.
+      {"\033[50;5u\033[13;5u\033[105;5u\033[109;5u\033[91;5u", {X(3), C(10), C(9), C(13), C(27)}},
+      {"\033[97;3u\033[49;3u\033[13;3u\033[13;2u\033[9;2u", {X(30), X(120), kSilent, C(13), X(15)}},
+      {"\033[27;5;50~\033[27;5;13~\033[127;5u\033[49;5u", {X(3), C(10), C(127), kSilent}},
+      {"\033[233u\033[57399u", {C(130), kSilent}},  // é; a key of the keypad's private range
+      // Sequences the program never asked for are swallowed whole.
+      {"\033[<0;10;5M\033[200~\033[I\033[2 qx", {C('x')}},
+      {"\033[99~\033Oz\033[1;5Xy", {C('y')}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys)) << "bytes: " << c.bytes + 1;
+  }
+}
+
+TEST(KeyDecoder, SingleBytesAndUtf8) {
+  const std::vector<Case> cases = {
+      {"a Z~", {C('a'), C(' '), C('Z'), C('~')}},
+      {"\r\t\x03\x13\x11\x16\x1a\x1c", {C(13), C(9), C(3), C(19), C(17), C(22), C(26), C(28)}},
+      {"\x7f\x08", {C(8), C(8)}},                                  // Backspace in both forms
+      {"\xc3\xa9\xc2\xa3\xe2\x96\x91", {C(130), C(156), C(176)}},  // é £ ░
+      {"\xe2\x82\xac\xf0\x9f\x98\x80x", {C('x')}},                 // € and an emoji: ignored
+      {"\xff\x80\xc3x", {C('x')}},                                 // broken UTF-8 never types
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys)) << "bytes: " << c.bytes;
+  }
+}
+
+TEST(KeyDecoder, ByteZeroIsCtrl2) {
+  EXPECT_EQ(describe(decode_all(std::string("\0a", 2))), describe({X(3), C('a')}));
+}
+
+TEST(KeyDecoder, EscAloneOnlyOnceNothingFollows) {
+  KeyDecoder decoder;
+  decoder.feed("\033");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  EXPECT_TRUE(decoder.partial());
+  EXPECT_EQ(decoder.next(true), C(27));
+  EXPECT_FALSE(decoder.partial());
+
+  // The rest of a sequence arriving in a later read completes it.
+  decoder.feed("\033[1;");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("5D");
+  EXPECT_EQ(decoder.next(false), X(115));
+
+  // A sequence cut short and resolved is swallowed, never typed as text.
+  decoder.feed("\033[1;5");
+  EXPECT_EQ(decoder.next(true), std::nullopt);
+  EXPECT_FALSE(decoder.partial());
+
+  // Cut-short forms that still mean a key: Alt+O, Alt+[, Esc before Esc.
+  EXPECT_EQ(describe(decode_all("\033O")), describe({X(24)}));
+  EXPECT_EQ(describe(decode_all("\033[")), describe({kSilent}));
+  EXPECT_EQ(describe(decode_all("\033\033")), describe({C(27), C(27)}));
+  EXPECT_EQ(describe(decode_all("\xc3")), describe({}));
+}
+
+TEST(KeyDecoder, BrokenSequenceGivesWayToTheNextOne) {
+  // A sequence interrupted by another Esc is dropped; the second one still counts.
+  EXPECT_EQ(describe(decode_all("\033[1\033[A")), describe({X(72)}));
+  // Endless parameters never fill the buffer or turn into text.
+  std::string noise = "\033[" + std::string(200, '1') + "~b";
+  EXPECT_EQ(describe(decode_all(noise)), describe({C('b')}));
+  KeyDecoder decoder;
+  decoder.feed("\033[" + std::string(5000, '1'));
+  decoder.feed("~b");
+  EXPECT_EQ(decoder.next(true), C('b'));
+}
+
+TEST(KeyDecoder, ManyKeysInOneRead) {
+  KeyDecoder decoder;
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += "\033[A";
+  bytes += "\033[";
+  decoder.feed(bytes);
+  int ups = 0;
+  while (std::optional<Key> k = decoder.next(false)) ups += *k == X(72);
+  EXPECT_EQ(ups, 1000);
+  EXPECT_TRUE(decoder.partial());
+}
+
+}  // namespace
+}  // namespace scribo
