@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_files.h"
+#include "platform/printer_port.h"
+
+namespace scribo::testing {
+
+// A host file system held in memory: files by canonical name, and errno values that the test
+// sets to make the next open, read, raw switch or close fail.
+class FakeFileSystem : public HostFileSystem {
+ public:
+  struct Entry {
+    std::string content;
+    bool device = false;
+  };
+
+  char current_drive() override { return drive; }
+  std::optional<std::string> current_directory(char d) override {
+    auto it = directories.find(d);
+    if (it == directories.end()) return std::nullopt;
+    return it->second;
+  }
+  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
+    opened.emplace_back(canonical);
+    if (open_error != 0) throw HostError(open_error);
+    if (open_missing_directory) throw HostError::missing_directory();
+    auto it = files.find(std::string(canonical));
+    if (it == files.end()) throw HostError(ENOENT);
+    return std::make_unique<File>(*this, it->second);
+  }
+  void write_standard_output(std::string_view bytes) override {
+    if (output_error != 0) throw HostError(output_error);
+    standard_output.append(bytes);
+  }
+
+  char drive = 'C';
+  std::map<char, std::string> directories{{'C', "DOCS"}};
+  std::map<std::string, Entry> files;
+  int open_error = 0;
+  bool open_missing_directory = false;
+  int read_error = 0;
+  int raw_error = 0;
+  int close_error = 0;
+  int output_error = 0;
+
+  std::vector<std::string> opened;
+  std::vector<std::size_t> read_sizes;  // what each read asked for
+  int raw_switches = 0;
+  int closes = 0;
+  std::string standard_output;
+
+ private:
+  class File : public HostFile {
+   public:
+    File(FakeFileSystem& fs, const Entry& entry) : fs_(fs), entry_(entry) {}
+    bool is_character_device() const override { return entry_.device; }
+    void switch_to_raw() override {
+      if (fs_.raw_error != 0) throw HostError(fs_.raw_error);
+      ++fs_.raw_switches;
+    }
+    std::size_t read(std::span<std::uint8_t> into) override {
+      fs_.read_sizes.push_back(into.size());
+      if (fs_.read_error != 0) throw HostError(fs_.read_error);
+      const std::size_t n = std::min(into.size(), entry_.content.size() - pos_);
+      std::copy_n(entry_.content.data() + pos_, n, into.data());
+      pos_ += n;
+      return n;
+    }
+    void close() override {
+      ++fs_.closes;
+      if (fs_.close_error != 0) throw HostError(fs_.close_error);
+    }
+
+   private:
+    FakeFileSystem& fs_;
+    const Entry& entry_;
+    std::size_t pos_ = 0;
+  };
+};
+
+// Printers 1-3 that keep what they are sent. `write_error` makes every write fail once
+// `writes_before_failure` more bytes have gone through.
+class FakePrinters : public PrinterPorts {
+ public:
+  std::unique_ptr<PrinterPort> open(int printer) override {
+    ++opens;
+    if (open_error != 0) throw HostError(open_error);
+    return std::make_unique<Port>(*this, printer);
+  }
+
+  std::string& sent(int printer) { return sent_[printer - 1]; }
+
+  int open_error = 0;
+  int write_error = 0;
+  PrinterCondition condition = PrinterCondition::kUnknown;
+  int writes_before_failure = 0;
+  int close_error = 0;
+  int opens = 0;
+  int closes = 0;
+  int writes = 0;  // one per byte, failed ones included
+
+ private:
+  class Port : public PrinterPort {
+   public:
+    Port(FakePrinters& owner, int printer) : owner_(owner), printer_(printer) {}
+    void write_byte(std::uint8_t byte) override {
+      ++owner_.writes;
+      if (owner_.write_error != 0) {
+        if (owner_.writes_before_failure == 0) {
+          throw HostError(owner_.write_error, owner_.condition);
+        }
+        --owner_.writes_before_failure;
+      }
+      owner_.sent(printer_) += static_cast<char>(byte);
+    }
+    void close() override {
+      ++owner_.closes;
+      if (owner_.close_error != 0) throw HostError(owner_.close_error);
+    }
+
+   private:
+    FakePrinters& owner_;
+    int printer_;
+  };
+
+  std::string sent_[3];
+};
+
+}  // namespace scribo::testing
