@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "analysis/text_tally.h"
+
+namespace scribo {
+
+class Console;
+class Channels;
+class ErrorTrap;
+
+// The reader index level: 0.4 times the sum of the average sentence length and the percentage of
+// long words, rounded to two decimals. Division faults raise 11 or 6.
+Number compute_reader_index(const TextTally& tally);
+
+// Computes the reader index into `reader_index`, clears the screen and writes the report to
+// channel 1; the form-feed line only for the printer keys "P" and "p".
+void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTally& tally,
+            const std::string& file_name, const std::string& destination_key, Number& reader_index);
+
+}  // namespace scribo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+namespace scribo {
+
+class Console;
+class ErrorTrap;
+
+// Box characters of code page 437.
+namespace box {
+inline constexpr char kTopLeft = static_cast<char>(201);
+inline constexpr char kTopRight = static_cast<char>(187);
+inline constexpr char kBottomLeft = static_cast<char>(200);
+inline constexpr char kBottomRight = static_cast<char>(188);
+inline constexpr char kHorizontal = static_cast<char>(205);
+inline constexpr char kVertical = static_cast<char>(186);
+}  // namespace box
+
+// Writes the corner, `width` horizontals and the other corner as single characters.
+void draw_edge(Console& console, char left, int width, char right);
+
+// "Insert data disk - press enter", from the row after the prefix answer; waits for Enter.
+void insert_disk_prompt(Console& console, ErrorTrap& trap);
+// " Send output to [S]creen or [P]rinter " at rows 11-13.
+void draw_output_choice(Console& console);
+// The printer-ready box at rows 11-13 with "Turn on printer and press ENTER" on row 12.
+void draw_printer_ready(Console& console);
+// " Proof read another file Y/N: " at rows 20-22, over what the screen shows.
+void draw_another_file(Console& console);
+
+// Polls until Enter; every other key text is discarded.
+void wait_for_enter(Console& console);
+// Polls until a non-empty key text and returns it.
+std::string wait_for_key(Console& console);
+
+}  // namespace scribo

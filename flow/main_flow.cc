@@ -1,0 +1,73 @@
+#include "flow/main_flow.h"
+
+#include "analysis/report.h"
+#include "analysis/scanner.h"
+#include "console/channels.h"
+#include "console/line_input.h"
+#include "console/text_screen.h"
+#include "flow/framed_prompts.h"
+#include "flow/title_screen.h"
+#include "output/destination.h"
+#include "output/error_recovery.h"
+
+namespace scribo {
+namespace {
+
+// One file, from the file prompts to the another-file question; true when another follows.
+bool analyse_one_file(Console& console, Channels& channels, ErrorTrap& trap, ProgramState& state) {
+  trap.run(120, [&] {
+    console.clear_screen();
+    console.locate(12, 30);
+    state.file_name = read_answer(console, "File name:", true);
+  });
+  trap.run(130, [&] {
+    console.locate(14, 30);
+    state.prefix = read_answer(console, "Drive\\path:", true);
+  });
+  insert_disk_prompt(console, trap);
+  trap.run(150, [&] { console.clear_screen(); });
+  scan(console, channels, trap, state.prefix, state.file_name, state.tally);
+  state.destination_key = choose_destination(console, channels, trap);
+  report(console, channels, trap, state.tally, state.file_name, state.destination_key,
+         state.reader_index);
+  trap.run(500, [&] { draw_another_file(console); });
+  state.another_file_key = trap.run(510, [&] { return wait_for_key(console); });
+  return state.another_file_key == "Y" || state.another_file_key == "y";
+}
+
+}  // namespace
+
+int run_program(Console& console, Channels& channels, bool interactive) {
+  ProgramState state;
+  ErrorTrap trap(console, channels, state.file_name, interactive);
+  try {
+    trap.install();
+    trap.run(0, [&] {
+      console.set_text_mode(0);
+      console.set_colours(7, 1);
+      console.clear_screen();
+    });
+    show_title(console, trap);
+    state.tally = TextTally{};
+    while (analyse_one_file(console, channels, trap, state)) {
+      trap.run(540, [&] { channels.close_all(); });
+      state = ProgramState{};
+      // The trap stays in force for every later file, so its prompts meet their failures too.
+      trap.install();
+    }
+    trap.run(550, [&] {
+      console.clear_screen();
+      channels.close_all();
+    });
+  } catch (const BreakRequested&) {
+    try {
+      trap.break_stop();
+    } catch (const ProgramEnded&) {
+    }
+  } catch (const ProgramEnded&) {
+  }
+  console.finish();
+  return 0;
+}
+
+}  // namespace scribo
