@@ -110,10 +110,10 @@ int main(int argc, char** argv) {
 
     session.send(" ");
     expect(
-        session, [&] { return session.row_holds(12, "File name?"); }, "file-name prompt");
+        session, [&] { return session.row_holds(12, "File name:?"); }, "file-name prompt");
     session.send("ESSAY.TXT\r");
     expect(
-        session, [&] { return session.row_holds(14, "Drive\\path?"); }, "prefix prompt");
+        session, [&] { return session.row_holds(14, "Drive\\path:?"); }, "prefix prompt");
     session.send("DOCS\\\r");
     expect(
         session, [&] { return session.screen_holds("Insert data disk - press enter"); },
