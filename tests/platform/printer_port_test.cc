@@ -1,0 +1,213 @@
+#include "platform/printer_port.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "console/channels.h"
+#include "console/error_code.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_host.h"
+
+namespace scribo {
+namespace {
+
+int code_of(auto&& f) {
+  try {
+    f();
+  } catch (const ErrorRaised& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+// Sets an environment variable for the length of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class PrinterPortTest : public ::testing::Test {
+ protected:
+  PrinterPortTest() {
+    char pattern[] = "/tmp/scribo-lpt-XXXXXX";
+    dir_ = mkdtemp(pattern);
+  }
+  ~PrinterPortTest() override { std::filesystem::remove_all(dir_); }
+
+  // A stand-in for a spooler command: a shell script on PATH.
+  void install_command(const std::string& name, const std::string& body) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  ScopedEnv path_with_commands() {
+    return ScopedEnv("PATH", dir_ + ":" + std::string(std::getenv("PATH")));
+  }
+
+  std::string dir_;
+  testing::FakeConsole fake;
+  testing::FakeFileSystem files;
+  std::unique_ptr<PrinterPorts> printers = make_host_printers();
+  Channels channels{fake.console, files, *printers};
+};
+
+TEST_F(PrinterPortTest, FileIsAppendedTo) {
+  const std::string path = dir_ + "/printout";
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", path);
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_line(1, "first");
+  channels.close_channel(1);
+  EXPECT_EQ(slurp(path), "first\r\n");
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.close_channel(1);
+  EXPECT_EQ(slurp(path), "first\r\n");  // nothing at open or close
+  channels.open_channel(1, "LPT1:BIN", ChannelMode::kOutput);
+  channels.put_text(1, std::string("\x0c\xff\r", 3));
+  channels.close_channel(1);
+  EXPECT_EQ(slurp(path), std::string("first\r\n\x0c\xff\r", 10));
+}
+
+TEST_F(PrinterPortTest, FullDeviceIsOutOfPaper) {
+  ScopedEnv lpt("SCRIBOMETRIX_LPT2", "/dev/full");
+  channels.open_channel(1, "LPT2:", ChannelMode::kOutput);
+  EXPECT_EQ(code_of([&] { channels.put_text(1, "x"); }), 27);
+  EXPECT_EQ(channels.printer_state(2).column, 0);
+  channels.close_channel(1);
+}
+
+TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", fifo);
+  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 68);
+  EXPECT_EQ(channels.record(1), nullptr);
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_text(1, "ab");
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  EXPECT_EQ(std::string(got, 2), "ab");
+  ::close(reader);
+  EXPECT_EQ(code_of([&] { channels.put_text(1, "c"); }), 68);  // EPIPE, and no SIGPIPE death
+  channels.close_channel(1);
+}
+
+TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  const int watch = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  termios before{};
+  tcgetattr(watch, &before);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", slave);
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  termios during{};
+  tcgetattr(watch, &during);
+  EXPECT_FALSE(during.c_oflag & OPOST);
+  channels.put_text(1, "a\n");  // no translation of the 10 into 13 10 by the terminal
+  char got[8] = {};
+  EXPECT_EQ(::read(master, got, sizeof got), 2);
+  EXPECT_EQ(std::string(got, 2), "a\n");
+  channels.close_channel(1);
+  termios after{};
+  tcgetattr(watch, &after);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  ::close(watch);
+  ::close(master);
+}
+
+TEST_F(PrinterPortTest, SpoolerJobGetsTheBytesAndIsSubmittedAtClose) {
+  const std::string job = dir_ + "/job";
+  install_command("lp", "echo \"$@\" > '" + dir_ + "/args'; cat > '" + job + "'");
+  ScopedEnv path = path_with_commands();
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp:office");
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_line(1, "report");
+  channels.put_line(1, "\x0c");
+  channels.close_channel(1);  // waits for the job to be handed over
+  EXPECT_EQ(slurp(job), "report\r\n\x0c\r\n");
+  EXPECT_EQ(slurp(dir_ + "/args"), "-s -d office\n");
+}
+
+TEST_F(PrinterPortTest, SpoolerFailuresAreReported) {
+  ScopedEnv path = path_with_commands();
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp");
+  install_command("lp", "cat > /dev/null; exit 1");
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_text(1, "x");
+  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 57);
+  EXPECT_EQ(channels.record(1), nullptr);
+
+  // A spooler that goes away: the write fails, it neither hangs nor loses bytes silently.
+  install_command("lp", "exit 1");
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  int code = 0;
+  for (int i = 0; i < 1000000 && code == 0; ++i) code = code_of([&] { channels.put_text(1, "x"); });
+  EXPECT_EQ(code, 68);
+  // Its close reports the failed job (57) unless no byte ever reached it.
+  const int close_code = code_of([&] { channels.close_all(); });
+  EXPECT_TRUE(close_code == 0 || close_code == 57) << close_code;
+  EXPECT_EQ(channels.record(1), nullptr);
+}
+
+TEST_F(PrinterPortTest, DefaultQueueServesOnlyTheFirstPrinter) {
+  ScopedEnv path = path_with_commands();
+  ScopedEnv unset1("SCRIBOMETRIX_LPT1", "");
+  ScopedEnv unset2("SCRIBOMETRIX_LPT2", "");
+  if (std::filesystem::exists("/dev/lp0") || std::filesystem::exists("/dev/usb/lp0") ||
+      std::filesystem::exists("/dev/lp1") || std::filesystem::exists("/dev/usb/lp1")) {
+    GTEST_SKIP() << "this machine has printer ports";
+  }
+  const std::string job = dir_ + "/job";
+  install_command("lp", "echo \"$@\" > '" + dir_ + "/args'; cat > '" + job + "'");
+  install_command("lpstat", "echo 'no system default destination'");
+  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 68);
+
+  install_command("lpstat", "echo 'system default destination: desk'");
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_text(1, "hello");
+  channels.close_channel(1);
+  EXPECT_EQ(slurp(job), "hello");
+  EXPECT_EQ(slurp(dir_ + "/args"), "-s\n");
+  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT2:", ChannelMode::kOutput); }), 68);
+}
+
+}  // namespace
+}  // namespace scribo
