@@ -1,0 +1,361 @@
+#include "tests/e2e/vt_harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace scribo::e2e {
+namespace {
+
+long long now_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string cell_glyph(const VTermScreenCell& c) {
+  std::string s;
+  if (c.chars[0] == 0) return " ";
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && c.chars[i] != 0; ++i) append_utf8(s, c.chars[i]);
+  return s;
+}
+
+// Code points of a UTF-8 text.
+std::vector<std::uint32_t> code_points(const std::string& s) {
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    std::uint32_t cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    for (int k = 1; k < n && i + k < s.size(); ++k) {
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    out.push_back(cp);
+    i += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+VtEmulator::VtEmulator(int rows, int columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &VtEmulator::on_settermprop;
+    c.bell = &VtEmulator::on_bell;
+    c.sb_pushline = &VtEmulator::on_pushline;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtEmulator::~VtEmulator() {
+  vterm_free(vt_);
+}
+
+void VtEmulator::write(const std::string& bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+  vterm_screen_flush_damage(screen_);
+}
+
+void VtEmulator::set_size(int rows, int columns) {
+  vterm_set_size(vt_, rows, columns);
+}
+
+std::string VtEmulator::pending_output() {
+  std::string out;
+  char buffer[256];
+  for (;;) {
+    const std::size_t n = vterm_output_read(vt_, buffer, sizeof buffer);
+    if (n == 0) break;
+    out.append(buffer, n);
+  }
+  return out;
+}
+
+VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, options.columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.columns);
+  if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  ::tcgetattr(slave_, &initial_modes_);
+  ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+  ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+  if (!options.before.empty()) write(options.before);
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::setsid();
+    ::ioctl(slave_, TIOCSCTTY, 0);
+    int in = slave_;
+    if (!options.stdin_file.empty()) in = ::open(options.stdin_file.c_str(), O_RDONLY);
+    int out = options.stdout_to_null ? ::open("/dev/null", O_WRONLY) : slave_;
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(slave_, 2);
+    if (slave_ > 2) ::close(slave_);
+    if (::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    ::setenv("TERM", options.term.c_str(), 1);
+    if (options.colorterm.empty()) {
+      ::unsetenv("COLORTERM");
+    } else {
+      ::setenv("COLORTERM", options.colorterm.c_str(), 1);
+    }
+    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    ::execl(SCRIBO_BINARY, SCRIBO_BINARY, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+}
+
+VtSession::~VtSession() {
+  if (running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  ::close(master_);
+  ::close(slave_);
+}
+
+int VtEmulator::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<VtEmulator*>(user);
+  switch (prop) {
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursor_visible_ = value->boolean != 0;
+      break;
+    case VTERM_PROP_CURSORSHAPE:
+      self->cursor_shape_ = value->number;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      if (value->boolean) self->used_altscreen_ = true;
+      break;
+    case VTERM_PROP_TITLE:
+      self->title_ = value->string != nullptr ? value->string : "";
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int VtEmulator::on_bell(void* user) {
+  ++static_cast<VtEmulator*>(user)->bells_;
+  return 1;
+}
+
+int VtEmulator::on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+  std::string line;
+  for (int c = 0; c < cols; ++c) line += cell_glyph(cells[c]);
+  line.erase(line.find_last_not_of(' ') + 1);
+  static_cast<VtEmulator*>(user)->scrollback_.push_back(line);
+  return 1;
+}
+
+void VtSession::pump(int timeout_ms) {
+  char buffer[8192];
+  pollfd p{master_, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  for (;;) {
+    const ssize_t n = ::read(master_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    write(std::string(buffer, static_cast<std::size_t>(n)));
+  }
+  const std::string replies = pending_output();  // answers the emulator owes the program
+  if (!replies.empty()) send_bytes(replies);
+}
+
+bool VtSession::wait_until(const std::function<bool()>& done, int timeout_ms) {
+  const long long end = now_ms() + timeout_ms;
+  pump(0);
+  while (!done()) {
+    const long long left = end - now_ms();
+    if (left <= 0) return false;
+    pump(static_cast<int>(left < 20 ? left : 20));
+  }
+  return true;
+}
+
+bool VtSession::wait_for_text(const std::string& text, int timeout_ms) {
+  return wait_until([&] { return screen_text().find(text) != std::string::npos; }, timeout_ms);
+}
+
+bool VtSession::wait_for_text_at(int row, int column, const std::string& text, int timeout_ms) {
+  const int count = static_cast<int>(code_points(text).size());
+  return wait_until([&] { return text_at(row, column, count) == text; }, timeout_ms);
+}
+
+void VtSession::settle(int quiet_ms) {
+  for (;;) {
+    pollfd p{master_, POLLIN, 0};
+    if (::poll(&p, 1, quiet_ms) <= 0) return;
+    pump(0);
+  }
+}
+
+std::string VtEmulator::text_at(int row, int column, int count) const {
+  std::string s;
+  for (int c = column; c < column + count; ++c) s += cell(row, c).glyph;
+  return s;
+}
+
+std::string VtEmulator::row_text(int row) const {
+  int rows = 0, cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string s = text_at(row, 1, cols);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string VtEmulator::screen_text() const {
+  int rows = 0, cols = 0;
+  vterm_get_size(vt_, &rows, &cols);
+  std::string s;
+  for (int r = 1; r <= rows; ++r) s += row_text(r) + "\n";
+  return s;
+}
+
+VtCell VtEmulator::cell(int row, int column) const {
+  VTermScreenCell c{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &c);
+  VtCell out;
+  out.glyph = cell_glyph(c);
+  out.bold = c.attrs.bold != 0;
+  out.blink = c.attrs.blink != 0;
+  auto colour = [&](VTermColor col, bool background) {
+    VtColour v;
+    v.is_default = background ? VTERM_COLOR_IS_DEFAULT_BG(&col) : VTERM_COLOR_IS_DEFAULT_FG(&col);
+    if (VTERM_COLOR_IS_INDEXED(&col)) v.index = col.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen_, &col);
+    v.r = col.rgb.red;
+    v.g = col.rgb.green;
+    v.b = col.rgb.blue;
+    return v;
+  };
+  out.fg = colour(c.fg, false);
+  out.bg = colour(c.bg, true);
+  return out;
+}
+
+int VtEmulator::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int VtEmulator::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+std::string VtEmulator::encode_key(VTermKey key, VTermModifier mod) {
+  pending_output();
+  vterm_keyboard_key(vt_, key, mod);
+  char buffer[64];
+  const std::size_t n = vterm_output_read(vt_, buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+std::string VtEmulator::encode_char(std::uint32_t c, VTermModifier mod) {
+  pending_output();
+  vterm_keyboard_unichar(vt_, c, mod);
+  char buffer[64];
+  const std::size_t n = vterm_output_read(vt_, buffer, sizeof buffer);
+  return std::string(buffer, n);
+}
+
+void VtSession::type(const std::string& utf8, VTermModifier mod) {
+  for (std::uint32_t cp : code_points(utf8)) send_bytes(encode_char(cp, mod));
+}
+
+void VtSession::send_bytes(const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      pump(5);
+      continue;
+    }
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void VtSession::resize(int rows, int columns) {
+  pump(0);
+  set_size(rows, columns);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ::ioctl(master_, TIOCSWINSZ, &ws);  // the kernel sends SIGWINCH to the program
+}
+
+void VtSession::signal(int sig) {
+  if (pid_ > 0) ::kill(pid_, sig);
+}
+
+bool VtSession::running() {
+  if (pid_ <= 0 || status_ != -1) return false;
+  int status = 0;
+  const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+  if (r == pid_) {
+    status_ = status;
+    return false;
+  }
+  return r == 0;
+}
+
+int VtSession::wait_exit(int timeout_ms) {
+  wait_until([&] { return !running(); }, timeout_ms);
+  pump(0);
+  return status_;
+}
+
+termios VtSession::modes() const {
+  termios t{};
+  ::tcgetattr(slave_, &t);
+  return t;
+}
+
+bool same_modes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+}  // namespace scribo::e2e

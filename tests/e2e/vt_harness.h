@@ -1,0 +1,144 @@
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace scribo::e2e {
+
+// How the program is started in the pseudo-terminal.
+struct VtOptions {
+  int rows = 25;
+  int columns = 80;
+  std::string term = "xterm-256color";
+  std::string colorterm;  // empty: COLORTERM unset
+  std::string cwd = ".";
+  std::string stdin_file;  // standard input redirected from this file instead of the terminal
+  bool stdout_to_null = false;
+  // Text already on the terminal before the program starts, as a shell would have left it.
+  std::string before;
+  // Extra environment.
+  std::vector<std::pair<std::string, std::string>> env;
+};
+
+struct VtColour {
+  std::uint8_t r = 0, g = 0, b = 0;
+  bool is_default = false;  // the terminal's own colour: no SGR asked for another
+  int index = -1;           // the palette index when the colour was given as one
+  friend bool operator==(const VtColour& a, const VtColour& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+  }
+};
+
+struct VtCell {
+  std::string glyph;  // UTF-8; a blank for an empty cell
+  VtColour fg, bg;
+  bool bold = false;
+  bool blink = false;
+};
+
+// A terminal emulator (libvterm) fed with bytes, read back cell by cell. Rows and columns count
+// from 1.
+class VtEmulator {
+ public:
+  VtEmulator(int rows, int columns);
+  virtual ~VtEmulator();
+  VtEmulator(const VtEmulator&) = delete;
+  VtEmulator& operator=(const VtEmulator&) = delete;
+
+  // Bytes that the terminal receives.
+  void write(const std::string& bytes);
+
+  std::string row_text(int row) const;  // trailing blanks removed
+  std::string text_at(int row, int column, int count) const;
+  std::string screen_text() const;  // every row, joined by newlines
+  VtCell cell(int row, int column) const;
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
+  const std::string& title() const { return title_; }
+  bool used_alternate_screen() const { return used_altscreen_; }
+  int bells() const { return bells_; }
+  // Lines the terminal pushed into its scrollback, oldest first.
+  const std::vector<std::string>& scrollback() const { return scrollback_; }
+
+  // The bytes the terminal sends for a key.
+  std::string encode_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
+  std::string encode_function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
+    return encode_key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), mod);
+  }
+  std::string encode_char(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
+
+ protected:
+  void set_size(int rows, int columns);
+  // Bytes the emulator itself wants to send (replies to queries).
+  std::string pending_output();
+
+ private:
+  static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
+  static int on_bell(void* user);
+  static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
+
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  bool cursor_visible_ = true;
+  int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool used_altscreen_ = false;
+  std::string title_;
+  int bells_ = 0;
+  std::vector<std::string> scrollback_;
+};
+
+// The built program on the slave side of a pseudo-terminal, the emulator on the master side.
+// Keys are encoded by libvterm's keyboard, as a real terminal would send them.
+class VtSession : public VtEmulator {
+ public:
+  explicit VtSession(const VtOptions& options = {});
+  ~VtSession() override;
+
+  // Takes in what the program wrote, waiting up to `timeout_ms` for the first bytes.
+  void pump(int timeout_ms = 0);
+  // Pumps until `done` holds; false on timeout.
+  bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
+  bool wait_for_text(const std::string& text, int timeout_ms = 5000);
+  bool wait_for_text_at(int row, int column, const std::string& text, int timeout_ms = 5000);
+  // Pumps until the program has written nothing for `quiet_ms`.
+  void settle(int quiet_ms = 100);
+
+  void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { send_bytes(encode_key(key, mod)); }
+  void function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
+    send_bytes(encode_function_key(n, mod));
+  }
+  void type(const std::string& utf8, VTermModifier mod = VTERM_MOD_NONE);
+  void send_bytes(const std::string& bytes);
+
+  // A new window size, as a terminal window reports it (the program gets SIGWINCH).
+  void resize(int rows, int columns);
+  void signal(int sig);
+  // The program's wait status once it has ended, -1 on timeout.
+  int wait_exit(int timeout_ms = 5000);
+  bool running();
+
+  // The pseudo-terminal's modes now and before the program started.
+  termios modes() const;
+  const termios& initial_modes() const { return initial_modes_; }
+
+ private:
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t pid_ = -1;
+  int status_ = -1;
+  termios initial_modes_{};
+};
+
+// Two sets of modes agree in everything a program can change.
+bool same_modes(const termios& a, const termios& b);
+
+}  // namespace scribo::e2e
