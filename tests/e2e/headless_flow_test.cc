@@ -174,5 +174,39 @@ TEST(HeadlessFlow, ReportToAPrinterFile) {
   EXPECT_FALSE(run.screen_with("Please wait......Printing").empty());
 }
 
+TEST(HeadlessFlow, FilesByCapitalisedAliasAndRelativeNames) {
+  TempDir dir;
+  dir.write("meeting-notes.txt", "one two. ");
+  dir.write("meeting-plans.txt", "one two three. ");
+  dir.write("Sub/Essay.Txt", "a b c d. ");
+  struct Case {
+    std::string name, prefix;
+    const char* words;
+  };
+  for (const Case& c :
+       {Case{"MEETIN~1.TXT", "", "Total words: 2"}, Case{"meetin~2.txt", "", "Total words: 3"},
+        Case{"ESSAY.TXT", "SUB\\", "Total words: 4"},
+        Case{"essay.txt", ".\\sub\\..\\SUB\\", "Total words: 4"}}) {
+    ProgramRun run = run_headless(" " + c.name + "\r" + c.prefix + "\r\rsn", dir.path());
+    auto report = run.screen_with("** ANALYSIS **");
+    ASSERT_FALSE(report.empty()) << c.name << "\n" << run.out;
+    EXPECT_EQ(row(report, 6), std::string(28, ' ') + "File title: " + c.name);
+    EXPECT_EQ(row(report, 8), std::string(28, ' ') + c.words) << c.name;
+  }
+}
+
+// Bytes that a terminal would act on are shown as their glyphs and counted like any others.
+TEST(HeadlessFlow, AnyBytesAreEchoedAsGlyphs) {
+  TempDir dir;
+  dir.write("raw.txt", std::string("\x1b[31mRED\x1b]0;x\x9b\xff\xc3\x28\0end. ", 23));
+  ProgramRun run = run_headless(keys_for("raw.txt") + "sn", dir.path());
+  auto echo = run.screen_with("RED");
+  ASSERT_FALSE(echo.empty()) << run.out;
+  EXPECT_EQ(row(echo, 1), "←[31mRED←]0;x¢ ├( end.");
+  auto report = run.screen_with("** ANALYSIS **");
+  EXPECT_EQ(row(report, 8), std::string(28, ' ') + "Total words: 1");
+  EXPECT_EQ(row(report, 10), std::string(28, ' ') + "Total sentences: 2");
+}
+
 }  // namespace
 }  // namespace scribo::e2e
