@@ -76,6 +76,20 @@ void append_utf8(std::string& out, std::uint32_t c) {
   }
 }
 
+// The length of the part of `bytes` that does not end inside a UTF-8 character. libvterm shows a
+// character split over two writes as two broken ones, and the program's frames are split wherever
+// the pseudo-terminal's buffer ends.
+size_t whole_characters(const std::string& bytes) {
+  const size_t size = bytes.size();
+  for (size_t back = 1; back <= 4 && back <= size; ++back) {
+    const auto c = static_cast<unsigned char>(bytes[size - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return back < length ? size - back : size;
+  }
+  return size;
+}
+
 const VTermScreenCallbacks kScreenCallbacks = {
     nullptr, nullptr, nullptr, &VtCallbacks::settermprop, nullptr, nullptr, nullptr, nullptr,
 };
@@ -147,7 +161,10 @@ bool VtSession::pump(int timeout_ms) {
     closed_ = true;
     return false;
   }
-  vterm_input_write(vt_, buffer, static_cast<size_t>(n));
+  pending_.append(buffer, static_cast<size_t>(n));
+  const size_t whole = whole_characters(pending_);
+  vterm_input_write(vt_, pending_.data(), whole);
+  pending_.erase(0, whole);
   return true;
 }
 

@@ -58,6 +58,7 @@ class VtSession {
   pid_t child_ = -1;
   int exit_status_ = -1;
   bool closed_ = false;
+  std::string pending_;  // the start of a character whose other bytes have not come yet
   bool cursor_visible_ = true;
   CursorShape cursor_shape_ = CursorShape::kBlock;
 
