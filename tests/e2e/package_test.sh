@@ -63,10 +63,12 @@ if dpkg_retry -i "$deb"; then
   if command -v man >/dev/null; then
     man -w scribometrix >/dev/null 2>&1 || fail "man does not find the installed page"
   fi
-  # Headless, with no keys at all: it stops at the first key wait and still exits 0.
+  # Headless, with no keys at all: it draws the title, stops at the wait for the space bar and
+  # still exits 0.
   printf '' | timeout 20 /usr/bin/scribometrix >"$work/run.out" 2>&1
   status=$?
   [ "$status" = 0 ] || fail "the installed program exits $status: $(head -c 2000 "$work/run.out")"
+  grep -q 'SCRIBOMETRIX' "$work/run.out" || fail "the installed program shows no title"
 
   dpkg_retry -r scribometrix || fail "dpkg -r failed"
   installed && fail "still installed after dpkg -r"
