@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
-TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc
+TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client
 
 .PHONY: all deps test-deps build run test unit asan e2e bench clean install package screenshots
 
