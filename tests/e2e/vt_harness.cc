@@ -87,7 +87,19 @@ VtEmulator::~VtEmulator() {
 }
 
 void VtEmulator::write(const std::string& bytes) {
-  vterm_input_write(vt_, bytes.data(), bytes.size());
+  // libvterm 0.1.4 turns a UTF-8 character split between two writes into U+FFFD: a character
+  // cut off at the end waits for the rest.
+  held_ += bytes;
+  std::size_t cut = held_.size();
+  for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+    const auto b = static_cast<unsigned char>(held_[held_.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (need > back) cut = held_.size() - back;
+    break;
+  }
+  vterm_input_write(vt_, held_.data(), cut);
+  held_.erase(0, cut);
   vterm_screen_flush_damage(screen_);
 }
 

@@ -94,6 +94,7 @@ class VtEmulator {
   std::string title_;
   int bells_ = 0;
   std::vector<std::string> scrollback_;
+  std::string held_;  // the start of a character whose other bytes are still to come
 };
 
 // The built program on the slave side of a pseudo-terminal, the emulator on the master side.
