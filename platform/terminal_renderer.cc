@@ -42,6 +42,23 @@ void TerminalRenderer::move_to(int row, int column, std::string& out) {
   cursor_column_ = column;
 }
 
+void TerminalRenderer::skip_to(const Cell* cells, int row, int column, std::string& out) {
+  // A short run of unchanged cells in the current colours costs less written again than a
+  // cursor move.
+  constexpr int kShortGap = 4;
+  const int gap = column - cursor_column_;
+  if (row == cursor_row_ && cursor_column_ > 0 && gap > 0 && gap <= kShortGap) {
+    bool same_colours = true;
+    for (int c = cursor_column_; c < column; ++c) same_colours &= cells[c - 1].attr == sgr_;
+    if (same_colours) {
+      for (int c = cursor_column_; c < column; ++c) out += cp437_utf8(cells[c - 1].ch);
+      cursor_column_ = column;
+      return;
+    }
+  }
+  move_to(row, column, out);
+}
+
 void TerminalRenderer::hide_cursor_for_drawing(std::string& out) {
   if (cursor_visible_ != 0) {
     out += kHideCursor;
@@ -130,7 +147,7 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
       const Cell cell = cells[c - 1];
       if (known && shown[c - 1] == cell) continue;
       hide_cursor_for_drawing(out);
-      move_to(r, c, out);
+      skip_to(cells, r, c, out);
       append_sgr(out, sgr_, cell.attr, traits_.colours);
       sgr_ = cell.attr;
       out += cp437_utf8(cell.ch);

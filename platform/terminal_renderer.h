@@ -37,6 +37,8 @@ class TerminalRenderer {
   void render_notice(std::string& out);
   void catch_up_scrolls(const ScreenModel& screen, std::string& out);
   void move_to(int row, int column, std::string& out);
+  // Moves the terminal's cursor to a cell about to be drawn on row `cells`.
+  void skip_to(const Cell* cells, int row, int column, std::string& out);
   void hide_cursor_for_drawing(std::string& out);
 
   TerminalTraits traits_;

@@ -128,6 +128,8 @@ TEST(TerminalRender, OnlyChangesAreSent) {
 
   model.at(7, 9) = Cell{'#', 0x17};
   model.at(7, 10) = Cell{'$', 0x1E};
+  model.at(7, 14) = Cell{'%', 0x1E};  // a short gap: the cells between are written again
+  model.at(9, 70) = Cell{'&', 0x1E};
   frame.clear();
   renderer.render(model, frame);
   EXPECT_LT(frame.size(), 60u);

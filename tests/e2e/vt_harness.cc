@@ -205,6 +205,7 @@ void VtSession::pump(int timeout_ms) {
   for (;;) {
     const ssize_t n = ::read(master_, buffer, sizeof buffer);
     if (n <= 0) break;
+    received_.append(buffer, static_cast<std::size_t>(n));
     write(std::string(buffer, static_cast<std::size_t>(n)));
   }
   const std::string replies = pending_output();  // answers the emulator owes the program

@@ -127,6 +127,9 @@ class VtSession : public VtEmulator {
   int wait_exit(int timeout_ms = 5000);
   bool running();
 
+  // Every byte the program has written to the terminal.
+  const std::string& received() const { return received_; }
+
   // The pseudo-terminal's modes now and before the program started.
   termios modes() const;
   const termios& initial_modes() const { return initial_modes_; }
@@ -137,6 +140,7 @@ class VtSession : public VtEmulator {
   pid_t pid_ = -1;
   int status_ = -1;
   termios initial_modes_{};
+  std::string received_;
 };
 
 // Two sets of modes agree in everything a program can change.
