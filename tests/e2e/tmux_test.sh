@@ -1,0 +1,96 @@
+#!/bin/bash
+# The program in a detached tmux session: typed at with send-keys, read back with capture-pane.
+# Usage: tmux_test.sh PATH_TO_BINARY. Exit 77 (skipped) when tmux is not installed.
+set -u
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
+BIN=$(readlink -f "$1")
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+SOCKET="scribo-test-$$"
+WORK=$(mktemp -d)
+TMUX_CMD=(tmux -L "$SOCKET" -f /dev/null)
+cleanup() {
+  "${TMUX_CMD[@]}" kill-server >/dev/null 2>&1
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- screen ---"
+  "${TMUX_CMD[@]}" capture-pane -p -t t 2>/dev/null
+  exit 1
+}
+
+screen() { "${TMUX_CMD[@]}" capture-pane -p -t t; }
+row() { screen | sed -n "$1p"; }
+
+# Waits until row $1 reads exactly $2 (trailing blanks aside).
+wait_row() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [[ "$(row "$1" | sed 's/ *$//')" == "$2" ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 is '$(row "$1")', expected '$2'"
+}
+
+# Waits until the screen holds $1.
+wait_text() {
+  local i
+  for ((i = 0; i < 100; i++)); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  fail "no '$1' on the screen"
+}
+
+pad() { printf '%*s' "$1" ''; }
+edge() { local s="" i; for ((i = 0; i < 54; i++)); do s+="═"; done; printf '%s' "$s"; }
+
+printf 'The cat sat on the mat. It was happy there.\r\n' >"$WORK/essay.txt"
+
+"${TMUX_CMD[@]}" new-session -d -s t -x 80 -y 25 -c "$WORK" "$BIN" || fail "tmux did not start"
+"${TMUX_CMD[@]}" set-option -t t remain-on-exit on >/dev/null
+
+# The title frame and its lines.
+wait_text "Press SpaceBar to continue"
+wait_row 5 "$(pad 11)╔$(edge)╗"
+wait_row 19 "$(pad 11)╚$(edge)╝"
+line=$(row 11)
+[[ "${line:32:14}" == " SCRIBOMETRIX " ]] || fail "title line: '$line'"
+[[ "$(row 12 | sed 's/ *$//')" == "$(pad 11)║$(pad 54)║" ]] || fail "frame side: '$(row 12)'"
+# Light grey on blue: the nearest colours of a 256-colour terminal.
+colours=$("${TMUX_CMD[@]}" capture-pane -p -e -t t)
+[[ "$colours" == *'38;5;248m'* && "$colours" == *'48;5;19m'* ]] || fail "not light grey on blue"
+
+# Only the space bar leaves the title.
+"${TMUX_CMD[@]}" send-keys -t t Enter
+sleep 0.2
+screen | grep -qF "Press SpaceBar to continue" || fail "Enter left the title"
+"${TMUX_CMD[@]}" send-keys -t t Space
+
+# The file prompts, an answer edited on the way.
+wait_row 12 "$(pad 29)File name:?"
+"${TMUX_CMD[@]}" send-keys -t t 'essxy.txt' Home Right Right Right 'a' End
+wait_row 12 "$(pad 29)File name:? essay.txt"
+[[ "$("${TMUX_CMD[@]}" display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')" == "50,11,1" ]] ||
+  fail "cursor at $("${TMUX_CMD[@]}" display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')"
+"${TMUX_CMD[@]}" send-keys -t t Enter
+wait_row 14 "$(pad 29)Drive\\path:?"
+"${TMUX_CMD[@]}" send-keys -t t Enter
+wait_row 17 "$(pad 22)║ Insert data disk - press enter  ║"
+"${TMUX_CMD[@]}" send-keys -t t Enter
+
+# Output to the screen, then no other file: the program ends with status 0.
+wait_text "Send output to [S]creen or [P]rinter"
+"${TMUX_CMD[@]}" send-keys -t t s
+wait_text "Proof read another file Y/N:"
+"${TMUX_CMD[@]}" send-keys -t t n
+for ((i = 0; i < 50; i++)); do
+  [[ "$("${TMUX_CMD[@]}" display -p -t t '#{pane_dead}')" == 1 ]] && break
+  sleep 0.1
+done
+status=$("${TMUX_CMD[@]}" display -p -t t '#{pane_dead}:#{pane_dead_status}')
+[[ "$status" == "1:0" ]] || fail "program did not end with status 0 ($status)"
+echo "PASS"
