@@ -34,7 +34,7 @@ bool TerminalKeys::read_terminal() {
   } while (n < 0 && errno == EINTR);
   if (n < 0 && errno == EAGAIN) return false;
   if (n <= 0) {
-    ended_ = true;  // the terminal has gone away
+    ended_ = true;  // the terminal has gone away; what came before still counts
     take_keys(true);
     return false;
   }
@@ -70,7 +70,8 @@ bool TerminalKeys::pump(int timeout_ms) {
     if (fds[0].revents & POLLIN) {
       got = read_terminal();
     } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      ended_ = true;
+      ended_ = true;  // the terminal has gone away; what came before still counts
+      take_keys(true);
     }
     if (count == 2 && (fds[1].revents & POLLIN)) {
       read_events();
