@@ -195,7 +195,9 @@ class TerminalDisplay : public Display {
     draw(screen);
   }
   void before_clear(const ScreenModel& screen) override { screen_ = &screen; }
-  void bell() override { write_all(fd_, "\a", 1); }
+  void bell() override {
+    if (!finished_) write_all(fd_, "\a", 1);
+  }
   void pause_ms(int ms) override {
     if (screen_ != nullptr) draw(*screen_);
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -205,14 +207,14 @@ class TerminalDisplay : public Display {
   }
   void finish(const ScreenModel& screen) override {
     if (finished_) return;
-    finished_ = true;
     draw(screen);
+    finished_ = true;
     hand_back_terminal();
   }
 
   // A window change reported while waiting for a key: draw at once.
   void redraw_after_resize() {
-    if (screen_ != nullptr && !finished_) draw(*screen_);
+    if (screen_ != nullptr) draw(*screen_);
   }
 
  private:
@@ -227,7 +229,7 @@ class TerminalDisplay : public Display {
   }
 
   void draw(const ScreenModel& screen) {
-    if (finished_ && &screen != screen_) return;
+    if (finished_) return;  // the terminal is no longer ours
     if (g_resized) {
       g_resized = 0;
       const auto [columns, rows] = size();

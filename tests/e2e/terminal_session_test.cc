@@ -218,6 +218,25 @@ TEST(TerminalSession, TerminatingSignalsHandBackThenEndByThatSignal) {
   }
 }
 
+TEST(TerminalSession, AfterAStopTheRunResumesInRawModeAndRedraws) {
+  VtSession vt(true_colour());
+  to_file_prompt(vt);
+  vt.type("ab");
+  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
+  vt.signal(SIGSTOP);
+  // Meanwhile the shell puts its own modes back and writes over the screen.
+  termios cooked = vt.initial_modes();
+  ASSERT_EQ(::tcsetattr(vt.slave_fd(), TCSANOW, &cooked), 0);
+  vt.write("\x1b[H\x1b[0m\x1b[2J[1]+  Stopped");
+  vt.signal(SIGCONT);
+  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? ab")) << vt.screen_text();
+  EXPECT_TRUE(vt.wait_until([&] { return !same_modes(vt.modes(), vt.initial_modes()); }));
+  EXPECT_EQ(vt.cell(1, 1).bg, kBlue);
+  vt.type("c");  // raw again: one key at a time, no echo by the terminal
+  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "abc"));
+  EXPECT_EQ(vt.row_text(1), "");
+}
+
 TEST(TerminalSession, SmallWindowNoticeThenFullRedrawWhenItGrows) {
   VtSession vt(true_colour());
   to_file_prompt(vt);

@@ -133,6 +133,7 @@ class VtSession : public VtEmulator {
   // The pseudo-terminal's modes now and before the program started.
   termios modes() const;
   const termios& initial_modes() const { return initial_modes_; }
+  int slave_fd() const { return slave_; }
 
  private:
   int master_ = -1;
