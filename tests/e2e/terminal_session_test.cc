@@ -162,6 +162,16 @@ TEST(TerminalSession, LineEditorKeysFromARealTerminal) {
   EXPECT_EQ(vt.row_text(12), std::string(29, ' ') + "File name:? ok");
 }
 
+// Presses `key` until the program ends (the stop sequence drops keys typed during its pause);
+// its wait status.
+int press_until_exit(VtSession& vt, const std::string& key) {
+  for (int i = 0; i < 50 && vt.running(); ++i) {
+    vt.type(key);
+    vt.wait_until([&] { return !vt.running(); }, 200);
+  }
+  return vt.wait_exit();
+}
+
 // The terminal is handed back as it was found: modes, rendition, cursor and its shape.
 void expect_handed_back(VtSession& vt) {
   EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
@@ -181,9 +191,7 @@ TEST(TerminalSession, CtrlCAtAPromptBreaksAndHandsTheTerminalBack) {
   vt.type("c", VTERM_MOD_CTRL);
   ASSERT_TRUE(vt.wait_for_text_at(12, 42, "abc*Break*")) << vt.screen_text();
   ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
-  vt.settle(600);  // the fixed pause; keys typed in it are dropped
-  vt.type("x");
-  const int status = vt.wait_exit();
+  const int status = press_until_exit(vt, "x");
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expect_handed_back(vt);
@@ -197,9 +205,7 @@ TEST(TerminalSession, InterruptSignalIsCtrlBreak) {
   vt.signal(SIGINT);
   ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab*Break*")) << vt.screen_text();
   ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system"));
-  vt.settle(600);
-  vt.type(" ");
-  const int status = vt.wait_exit();
+  const int status = press_until_exit(vt, " ");
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expect_handed_back(vt);
@@ -214,7 +220,8 @@ TEST(TerminalSession, TerminatingSignalsHandBackThenEndByThatSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << sig << " " << status;
     EXPECT_EQ(WTERMSIG(status), sig);
     expect_handed_back(vt);
-    EXPECT_EQ(vt.cursor_row(), 13);  // the line written above; the cursor stood at row 12
+    // Handed back on the console cursor's row 12; the text written since went to row 13.
+    EXPECT_EQ(vt.cursor_row(), 13);
   }
 }
 
