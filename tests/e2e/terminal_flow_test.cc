@@ -58,6 +58,30 @@ TEST(TerminalFlow, NormalEndLeavesTheLastScreenAndHandsTheTerminalBack) {
   EXPECT_EQ(vt.cursor_column(), 1);
 }
 
+TEST(TerminalFlow, FatalStopWaitsForAKeyThenHandsTheTerminalBack) {
+  TempDir dir;
+  dir.write("empty.txt", "");
+  VtSession vt(in(dir));
+  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
+  vt.type(" ");
+  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
+  vt.type("empty.txt\r\r");
+  ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter"));
+  vt.type("\r");
+  ASSERT_TRUE(vt.wait_for_text("Input past end of file in line 160 of module SCRIBOMX"))
+      << vt.screen_text();
+  ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system"));
+  for (int i = 0; i < 50 && vt.running(); ++i) {  // keys in the pause before the wait are dropped
+    vt.function_key(1);
+    vt.wait_until([&] { return !vt.running(); }, 200);
+  }
+  const int status = vt.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_handed_back(vt);
+  EXPECT_NE(vt.screen_text().find("Input past end of file"), std::string::npos);
+}
+
 TEST(TerminalFlow, FileOfEscapeSequencesIsShownAsGlyphsOnly) {
   TempDir dir;
   // Retitle, recolour, clear, show the cursor, move it, C1 CSI, reset, alternate screen: all of
