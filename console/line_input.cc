@@ -177,7 +177,7 @@ class AnswerLayout {
       if (row >= 1) {  // a row scrolled off the top is gone
         const int typed = std::clamp(length - i, 0, chunk);
         console_.set_cursor(row, column);
-        console_.write_text(std::string_view(text).substr(i, typed));
+        if (typed > 0) console_.write_text(std::string_view(text).substr(i, typed));
         if (chunk > typed) console_.write_text(kBlanks.substr(0, chunk - typed));
       }
       i += chunk;

@@ -343,6 +343,13 @@ TEST_F(LineInputTest, ShrinkingAnswerBlanksItsLastRow) {
   EXPECT_EQ(cursor(), std::make_pair(2, 1));  // the end of a full row is the next row's start
 }
 
+TEST_F(LineInputTest, ErasingAnswerOfSeveralRowsBlanksEveryRow) {
+  EXPECT_EQ(ask({digits(170), Key::character(27), "\r"}), "");
+  EXPECT_EQ(row(1), "File name:?");
+  EXPECT_EQ(row(2), "");
+  EXPECT_EQ(row(3), "");
+}
+
 TEST_F(LineInputTest, EnterMakesTheLineEndFromTheCursorsRow) {
   struct Case {
     std::vector<Step> steps;
