@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -175,6 +176,7 @@ class TerminalDisplay : public Display {
 
   // Pushes what the terminal shows into its scrollback and takes the terminal over.
   void start() {
+    set_hand_back(1, 1);
     const auto [columns, rows] = size();
     renderer_.set_size(columns, rows);
     std::string text = "\x1b[0m\r";
@@ -183,7 +185,6 @@ class TerminalDisplay : public Display {
     text.append(static_cast<std::size_t>(rows), '\n');
     text += "\x1b[H\x1b[?25l";
     write_all(fd_, text.data(), text.size());
-    set_hand_back(1, 1);
   }
 
   void changed(const ScreenModel& screen) override {
@@ -255,8 +256,9 @@ class TerminalDisplay : public Display {
     append_number(text, column);
     text += "H\x1b[?25h";
     const int next = 1 - g_hand_back.current.load();
-    std::memcpy(g_hand_back.text[next], text.data(), text.size());
-    g_hand_back.length[next].store(static_cast<int>(text.size()));
+    const std::size_t n = std::min(text.size(), sizeof g_hand_back.text[next]);
+    std::memcpy(g_hand_back.text[next], text.data(), n);
+    g_hand_back.length[next].store(static_cast<int>(n));
     g_hand_back.current.store(next);
   }
 
