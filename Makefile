@@ -2,13 +2,18 @@
 # run as root, they first install whatever build and test packages are missing.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_CXX   ?= clang++
+FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
-TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client
+TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
+                 clang libclang-rt-14-dev clang-tidy cppcheck
 
-.PHONY: all deps test-deps build run test unit asan e2e bench clean install package screenshots
+.PHONY: all deps test-deps build run test unit asan e2e fuzz lint bench clean install package \
+        screenshots
 
 all: build
 
@@ -41,6 +46,21 @@ asan: test-deps
 test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	$(MAKE) --no-print-directory lint
+
+# Every fuzz target (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for FUZZ_SECONDS
+# each, on a copy of its seed corpus in tests/fuzz/corpus; findings are kept in
+# $(FUZZ_BUILD)/fuzz-artifacts.
+fuzz: test-deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DSCRIBO_FUZZ=ON -DSCRIBO_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
+lint: test-deps $(BUILD)/Makefile
+	tools/lint $(BUILD)
 
 bench: build
 	bench/run
@@ -59,4 +79,4 @@ screenshots: test-deps $(BUILD)/Makefile
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -12,7 +12,7 @@ namespace {
 constexpr std::array<bool, 256> kRefused = [] {
   std::array<bool, 256> refused{};
   for (int c = 0; c < 256; ++c) refused[c] = c < 32 || c > 126;
-  for (int c : {'"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'}) refused[c] = true;
+  for (unsigned char c : {'"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'}) refused[c] = true;
   return refused;
 }();
 

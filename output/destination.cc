@@ -11,7 +11,7 @@ std::string choose_destination(Console& console, Channels& channels, ErrorTrap& 
   trap.run(410, [&] { console.clear_screen(); });
   trap.run(420, [&] { draw_output_choice(console); });
   for (;;) {
-    const std::string key = trap.run(440, [&] { return wait_for_key(console); });
+    std::string key = trap.run(440, [&] { return wait_for_key(console); });
     if (key == "S" || key == "s") {
       trap.run(450, [&] { channels.open_channel(1, "SCRN:", ChannelMode::kOutput); });
       return key;

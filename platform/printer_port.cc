@@ -84,6 +84,7 @@ class DescriptorPrinter : public PrinterPort {
 // signals meant for the program leave it alone.
 pid_t spawn(const std::vector<std::string>& argv, int in_fd, int out_fd, char** env) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
 

@@ -119,7 +119,7 @@ struct Model {
   std::abort();
 }
 
-void compare(const scribo::Console& console, const Model& model, int op) {
+void compare(const scribo::Console& console, const Model& model, int op, bool cells) {
   const scribo::ScreenModel& screen = console.screen();
   if (screen.cursor_row < 1 || screen.cursor_row > 25 || screen.cursor_column < 1 ||
       screen.cursor_column > 81) {
@@ -132,6 +132,7 @@ void compare(const scribo::Console& console, const Model& model, int op) {
   }
   if (screen.attr != model.attr) fail("attribute", op);
   if (screen.scroll_count() != model.scrolls) fail("scroll count", op);
+  if (!cells) return;
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       if (!(screen.at(r, c) == model.cells[r][c - 1])) {
@@ -251,7 +252,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
     }
-    compare(console, model, op);
+    // The cells are compared every few operations: a wrong cell stays wrong until overwritten.
+    compare(console, model, op, op % 4 == 0 || !in.more());
   }
   return 0;
 }

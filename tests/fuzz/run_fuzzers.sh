@@ -1,0 +1,55 @@
+#!/bin/bash
+# Runs every fuzz target of a fuzz build for a while, all at once, each on a copy of its seed
+# corpus (so a run never writes into the source tree). A finding is kept under
+# <build>/fuzz-artifacts/ and fails the run.
+#   tests/fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]
+set -u
+build=$(cd "${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS]}" && pwd)
+seconds=${2:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/scribo-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+artifacts=$build/fuzz-artifacts
+mkdir -p "$artifacts"
+
+# The longest input worth trying for each target.
+max_len() {
+  case $1 in
+    key_decoder_fuzz) echo 10000 ;;
+    text_screen_fuzz) echo 4096 ;;
+    line_input_fuzz) echo 2000 ;;
+    canonical_name_fuzz) echo 300 ;;
+    number_text_fuzz) echo 64 ;;
+    *) echo 4096 ;;
+  esac
+}
+
+fuzzers=("$build"/*_fuzz)
+[ -x "${fuzzers[0]}" ] || { echo "no fuzz targets in $build" >&2; exit 1; }
+pids=()
+for fuzzer in "${fuzzers[@]}"; do
+  name=$(basename "$fuzzer")
+  corpus=$work/$name
+  mkdir -p "$corpus"
+  [ -d "$here/corpus/$name" ] && cp "$here/corpus/$name"/* "$corpus"/
+  args=(-max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048
+        -print_final_stats=1 -artifact_prefix="$artifacts/$name-")
+  dict=$here/${name%_fuzz}.dict
+  [ -f "$dict" ] && args+=(-dict="$dict")
+  "$fuzzer" "${args[@]}" "$corpus" >"$work/$name.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!fuzzers[@]}"; do
+  name=$(basename "${fuzzers[$i]}")
+  if wait "${pids[$i]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
+    echo "fuzz $name: ok, ${runs:-?} inputs in ${seconds}s"
+  else
+    echo "fuzz $name: FAILED (finding kept in $artifacts)"
+    grep -v '^#\|^"\|NEW_FUNC' "$work/$name.log" | tail -n 40
+    status=1
+  fi
+done
+exit $status
