@@ -20,6 +20,7 @@ max_len() {
     line_input_fuzz) echo 2000 ;;
     canonical_name_fuzz) echo 300 ;;
     number_text_fuzz) echo 64 ;;
+    scanner_fuzz) echo 3000 ;;
     *) echo 4096 ;;
   esac
 }
