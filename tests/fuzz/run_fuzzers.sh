@@ -21,6 +21,7 @@ max_len() {
     canonical_name_fuzz) echo 300 ;;
     number_text_fuzz) echo 64 ;;
     scanner_fuzz) echo 3000 ;;
+    program_fuzz) echo 1000 ;;
     *) echo 4096 ;;
   esac
 }
