@@ -54,4 +54,8 @@ for i in "${!fuzzers[@]}"; do
     status=1
   fi
 done
+# A target that stopped on a finding leaves its tree of sample files behind (/tmp/SF<pid>).
+for pid in "${pids[@]}"; do
+  rm -rf "/tmp/SF$(printf '%06d' $((pid % 1000000)))"
+done
 exit $status
