@@ -31,6 +31,8 @@ class TallyCounter {
     if (word_length_ >= 11) long_words_ = add_one(long_words_);
     word_length_ = 0;
   }
+  // The same as count() of each of the n bytes in turn, sixty-four bytes at a time.
+  void count_run(const std::uint8_t* bytes, std::size_t n);
   void store_into(TextTally& tally) const;
 
  private:
@@ -50,6 +52,9 @@ class TallyCounter {
     }
   }
   static constexpr std::uint32_t add_one(std::uint32_t x) { return x == kLimit ? x : x + 1; }
+  static constexpr std::uint32_t add(std::uint32_t x, std::uint64_t n) {
+    return n >= kLimit - x ? kLimit : x + static_cast<std::uint32_t>(n);
+  }
 
   std::uint32_t word_length_, long_words_, sentences_, words_;
 };

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "console/byte_scan.h"
 #include "console/error_code.h"
 
 namespace scribo {
 namespace {
+
+static_assert(sizeof(Cell) == 2, "a row is stored as character, attribute pairs");
 
 // The codes that act instead of being shown.
 constexpr std::array<bool, 256> kActingCodes = [] {
@@ -36,6 +44,180 @@ constexpr std::array<bool, 256> kExtendedWithText = [] {
   range(120, 131);  // Alt+1..0, Alt+-, Alt+=
   return with_text;
 }();
+
+// The position of the first acting code in bytes[from, n), or n. Acting codes are all below 32,
+// so sixteen bytes at a time are tested for that first.
+int find_acting(const std::uint8_t* bytes, int from, int n) {
+  int i = from;
+#if defined(__SSE2__)
+  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    unsigned low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), zero)));
+    for (; low != 0; low &= low - 1) {
+      const int k = i + __builtin_ctz(low);
+      if (kActingCodes[bytes[k]]) return k;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (kActingCodes[bytes[i]]) return i;
+  }
+  return n;
+}
+
+// n cells of `bytes` in `attr`.
+void put_cells(Cell* cells, const std::uint8_t* bytes, int n, std::uint8_t attr) {
+#if defined(__SSE2__)
+  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+  auto put16 = [&](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi8(v, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 8), _mm_unpackhi_epi8(v, attrs));
+  };
+  auto put8 = [&](int k) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi8(v, attrs));
+  };
+  if (n >= 16) {
+    for (int k = 0; k + 16 <= n; k += 16) put16(k);
+    if (n % 16 != 0) put16(n - 16);  // the last cells again, with the rest
+    return;
+  }
+  if (n >= 8) {
+    put8(0);
+    put8(n - 8);
+    return;
+  }
+#endif
+  for (int k = 0; k < n; ++k) cells[k] = Cell{bytes[k], attr};
+}
+
+// Marks in `ends` (bit k of word w for byte 64w + k) the line ends 10 and 13 of bytes[0, n), up to
+// the first other acting code. Codes below 32 other than the line ends are mostly glyphs, so the
+// bytes are tested for that first.
+void mark_line_ends_bytes(const std::uint8_t* bytes, int from, int n, std::uint64_t* ends) {
+  for (int i = from; i < n; ++i) {
+    const std::uint8_t c = bytes[i];
+    if (c == 10 || c == 13) {
+      ends[i / 64] |= std::uint64_t{1} << (i % 64);
+    } else if (kActingCodes[c]) {
+      return;
+    }
+  }
+}
+
+#if defined(__SSE2__)
+
+// The line-end bits of a tile whose `low` bits are the bytes below 32: those before the first
+// acting code among the others. False when there is one.
+inline bool line_ends_before_acting(const std::uint8_t* tile, std::uint64_t low,
+                                    std::uint64_t& line_ends) {
+  for (std::uint64_t other = low & ~line_ends; other != 0; other &= other - 1) {
+    const int k = std::countr_zero(other);
+    if (kActingCodes[tile[k]]) {
+      line_ends &= (std::uint64_t{1} << k) - 1;
+      return false;
+    }
+  }
+  return true;
+}
+
+void mark_line_ends_sse2(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
+  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i lf = _mm_set1_epi8(10);
+  const __m128i cr = _mm_set1_epi8(13);
+  // Sixteen bytes from `from`, of which the first `skip` were seen already.
+  auto tile = [&](int from, int skip) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    const std::uint64_t low = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), _mm_setzero_si128())));
+    std::uint64_t line_ends = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+    line_ends >>= skip;
+    const bool go_on = line_ends_before_acting(bytes + from + skip, low >> skip, line_ends);
+    // The bytes taken start at a multiple of 16: they stay within one word.
+    const int at = from + skip;
+    ends[at / 64] |= line_ends << (at % 64);
+    return go_on;
+  };
+  if (n < 16) return mark_line_ends_bytes(bytes, 0, n, ends);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (!tile(i, 0)) return;
+  }
+  if (i < n) tile(n - 16, 16 - (n - i));  // the rest, in the last sixteen bytes
+}
+
+__attribute__((target("avx2,popcnt"))) void mark_line_ends_avx2(const std::uint8_t* bytes, int n,
+                                                                std::uint64_t* ends) {
+  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i lf = _mm256_set1_epi8(10);
+  const __m256i cr = _mm256_set1_epi8(13);
+  auto load = [bytes](int at) __attribute__((target("avx2"))) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+  };
+  auto below_32 = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, high_bits), _mm256_setzero_si256());
+  };
+  auto is_line_end = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr));
+  };
+  auto bits_of = [](__m256i v) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+  };
+  if (n < 32) return mark_line_ends_sse2(bytes, n, ends);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = load(i), b = load(i + 32);
+    const __m256i a_low = below_32(a), b_low = below_32(b);
+    const __m256i a_ends = is_line_end(a), b_ends = is_line_end(b);
+    std::uint64_t line_ends = bits_of(a_ends) | bits_of(b_ends) << 32;
+    const __m256i others =
+        _mm256_or_si256(_mm256_andnot_si256(a_ends, a_low), _mm256_andnot_si256(b_ends, b_low));
+    if (!_mm256_testz_si256(others, others)) {
+      const std::uint64_t low = bits_of(a_low) | bits_of(b_low) << 32;
+      if (!line_ends_before_acting(bytes + i, low, line_ends)) {
+        ends[i / 64] = line_ends;
+        return;
+      }
+    }
+    ends[i / 64] = line_ends;
+  }
+  // The rest in 32-byte tiles, the last one ending at n; `skip` of its bytes were seen already.
+  auto tile = [&](int from, int skip) __attribute__((target("avx2,popcnt"))) {
+    const __m256i v = load(from);
+    std::uint64_t line_ends = bits_of(is_line_end(v)) >> skip;
+    const bool go_on =
+        line_ends_before_acting(bytes + from + skip, bits_of(below_32(v)) >> skip, line_ends);
+    const int at = from + skip;  // a multiple of 32
+    ends[at / 64] |= line_ends << (at % 64);
+    return go_on;
+  };
+  if (i + 32 <= n) {
+    if (!tile(i, 0)) return;
+    i += 32;
+  }
+  if (i < n) tile(n - 32, 32 - (n - i));
+}
+
+void mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
+  if (wide_byte_scan()) {
+    mark_line_ends_avx2(bytes, n, ends);
+  } else {
+    mark_line_ends_sse2(bytes, n, ends);
+  }
+}
+
+#else
+
+void mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
+  mark_line_ends_bytes(bytes, 0, n, ends);
+}
+
+#endif
 
 }  // namespace
 
@@ -96,26 +278,113 @@ void Console::write_text(std::string_view text) {
 }
 
 void Console::echo(std::string_view text) {
-  write_bytes(text, true);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const int n = static_cast<int>(text.size());
+  int i = 0;
+  while (i < n) {
+    // At the start of the bottom row a whole stretch of lines can be laid out at once.
+    if (model_.cursor_row == ScreenModel::kWindowRows && model_.cursor_column == 1) {
+      const int taken = scroll_through(bytes + i, std::min(n - i, kScrollPiece));
+      if (taken > 0) {
+        i += taken;
+        continue;
+      }
+    }
+    i = write_step(bytes, i, n, true);
+  }
 }
 
 void Console::write_bytes(std::string_view text, bool each_byte_fitted) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
-  int i = 0;
-  while (i < n) {
-    if (kActingCodes[bytes[i]]) {
-      // A one-byte text at the wrap position breaks the line before it acts.
-      if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
-      control(bytes[i]);
-      ++i;
-      continue;
+  for (int i = 0; i < n;) i = write_step(bytes, i, n, each_byte_fitted);
+}
+
+int Console::write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_fitted) {
+  if (kActingCodes[bytes[i]]) {
+    // A one-byte text at the wrap position breaks the line before it acts.
+    if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
+    control(bytes[i]);
+    return i + 1;
+  }
+  // Glyphs break the line at the wrap position by themselves, fitted or not.
+  const int j = find_acting(bytes, i + 1, n);
+  glyph_run(bytes + i, j - i);
+  return j;
+}
+
+// From row 24, column 1, a stretch of glyphs and line ends (10 and 13, each fitted) is a list of
+// lines, each starting in column 1 and taking 1 + length / 80 line ends, every one of them a
+// scroll. The stretch runs to its last line end and stops before any other acting code. Only the
+// lines still in the text window afterwards are written; the others would scroll out unseen.
+int Console::scroll_through(const std::uint8_t* bytes, int n) {
+  constexpr int kWords = kScrollPiece / 64;
+  constexpr int kColumns = ScreenModel::kColumns;
+  constexpr int kRows = ScreenModel::kWindowRows;
+  std::uint64_t ends[kWords];  // bit k of word w: bytes[64w + k] is 10 or 13
+  int words = (n + 63) / 64;
+  std::fill(ends, ends + words, 0);
+  mark_line_ends(bytes, n, ends);
+  while (words > 0 && ends[words - 1] == 0) --words;
+  if (words == 0) return 0;
+  const int taken = 64 * words - std::countl_zero(ends[words - 1]);
+
+  // Each line takes one line end, and one more for each full 80 glyphs. A line that long spans
+  // two words of `ends` at least: only the gaps between words need measuring.
+  int line_ends = 0;
+  bool long_lines = false;
+  for (int w = 0, last_end = -1; w < words; ++w) {
+    if (ends[w] == 0) continue;
+    line_ends += bit_count(ends[w]);
+    const int extra = (64 * w + std::countr_zero(ends[w]) - last_end - 1) / kColumns;
+    line_ends += extra;
+    long_lines = long_lines || extra > 0;
+    last_end = 64 * w + 63 - std::countl_zero(ends[w]);
+  }
+  model_.scroll_window_by(line_ends, model_.attr);
+
+  // A row that `line_ends - v` line ends pass over afterwards ends on row 24 minus that: rows
+  // from line end `line_ends - 23` on stay in the window.
+  const int first_shown = line_ends - (kRows - 1);
+  int v = 0;          // line ends before the current line
+  int previous = -1;  // the line end before it
+  int w = 0;
+  std::uint64_t bits = ends[0];
+  if (!long_lines && first_shown > 0) {
+    // One line end per line: straight to the line after the first `first_shown`.
+    for (int left = first_shown; left > 0;) {
+      const int here = bit_count(bits);
+      if (here < left) {
+        left -= here;
+        bits = ends[++w];
+        continue;
+      }
+      for (; left > 0; --left) {
+        previous = 64 * w + std::countr_zero(bits);
+        bits &= bits - 1;
+      }
     }
-    // Glyphs break the line at the wrap position by themselves, fitted or not.
-    int j = i + 1;
-    while (j < n && !kActingCodes[bytes[j]]) ++j;
-    glyph_run(bytes + i, j - i);
-    i = j;
+    v = first_shown;
+  }
+  for (;;) {
+    while (bits == 0) {
+      if (++w == words) {
+        note_changes(taken + kColumns * std::min(line_ends, kRows));
+        return taken;
+      }
+      bits = ends[w];
+    }
+    const int at = 64 * w + std::countr_zero(bits);
+    bits &= bits - 1;
+    const int start = previous + 1, length = at - start;
+    previous = at;
+    int row = kRows - (line_ends - v);
+    for (int done = 0; done < length; done += kColumns, ++row) {
+      if (row < 1) continue;
+      const int fit = std::min(kColumns, length - done);
+      put_cells(model_.cells_to_write(row, 1, fit), bytes + start + done, fit, model_.attr);
+    }
+    v += 1 + length / kColumns;
   }
 }
 
@@ -129,7 +398,7 @@ void Console::write_char(std::uint8_t c) {
 
 void Console::glyph(std::uint8_t c) {
   if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
-  model_.at(model_.cursor_row, model_.cursor_column) = Cell{c, model_.attr};
+  *model_.cells_to_write(model_.cursor_row, model_.cursor_column, 1) = Cell{c, model_.attr};
   ++model_.cursor_column;
   note_changes(1);
 }
@@ -138,8 +407,8 @@ void Console::glyph_run(const std::uint8_t* bytes, int n) {
   while (n > 0) {
     if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
     const int fit = std::min(n, ScreenModel::kWrapColumn - model_.cursor_column);
-    Cell* cell = model_.row(model_.cursor_row) + (model_.cursor_column - 1);
-    for (int k = 0; k < fit; ++k) cell[k] = Cell{bytes[k], model_.attr};
+    put_cells(model_.cells_to_write(model_.cursor_row, model_.cursor_column, fit), bytes, fit,
+              model_.attr);
     model_.cursor_column += fit;
     bytes += fit;
     n -= fit;

@@ -70,6 +70,10 @@ class Console {
 
  private:
   void write_bytes(std::string_view text, bool each_byte_fitted);
+  // One glyph run or one acting code from bytes[i]; the index after it.
+  int write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_fitted);
+  // The echo of lines scrolling through the bottom row; the bytes it took, 0 when it cannot.
+  int scroll_through(const std::uint8_t* bytes, int n);
   void glyph(std::uint8_t c);
   void glyph_run(const std::uint8_t* bytes, int n);
   void control(std::uint8_t c);
@@ -84,6 +88,8 @@ class Console {
 
   // Writes between two notices to the display: keeps the clock off the per-byte path.
   static constexpr int kChangesPerTick = 2048;
+  // Bytes laid out by one scroll_through.
+  static constexpr int kScrollPiece = 4096;
 
   Display& display_;
   KeySource& line_keys_;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scribo::bench {
+
+// The shapes of text the benchmarks read.
+enum class Shape {
+  kProseCrLf,  // English-like sentences, lines of 10-80 characters, CR LF line ends
+  kProseLf,    // the same with LF line ends
+  kLongLines,  // whole paragraphs on lines of 1,000-100,000 characters, LF
+  kOneChar,    // lines of one character each, LF
+};
+
+struct CorpusFile {
+  Shape shape;
+  std::uint64_t bytes;
+  std::string name;  // a short name the program can open: "LF10.TXT"
+  std::string label;
+};
+
+// Every file of the benchmark set: each shape at 1, 10 and 100 MB (10^6 bytes).
+std::vector<CorpusFile> corpus_files();
+
+// Writes the file `file` into `dir` unless it is there already with the same generator version;
+// the text depends on nothing but the shape and the size.
+void ensure_file(const std::string& dir, const CorpusFile& file);
+
+}  // namespace scribo::bench
