@@ -96,7 +96,7 @@ constexpr TildeKey kTildeKeys[] = {
 
 // Final bytes of `CSI` and `SS3` key sequences.
 struct FinalKey {
-  char final;
+  std::uint8_t final;
   Named key;
   std::uint8_t mods;
 };
@@ -143,7 +143,7 @@ constexpr FinalKey kSs3Finals[] = {
 
 // `SS3` from the numeric keypad in application mode: the character each key types.
 struct KeypadKey {
-  char final;
+  std::uint8_t final;
   char typed;
 };
 

@@ -312,7 +312,8 @@ class TerminalHost : public ConsoleHost {
 
   Display& display() override { return display_; }
   KeySource& line_keys() override {
-    return standard_input_ ? static_cast<KeySource&>(*standard_input_) : terminal_keys_;
+    if (standard_input_) return *standard_input_;
+    return terminal_keys_;
   }
   KeySource& poll_keys() override { return terminal_keys_; }
   bool interactive() const override { return interactive_; }
