@@ -20,6 +20,7 @@ max_len() {
     line_input_fuzz) echo 2000 ;;
     canonical_name_fuzz) echo 300 ;;
     number_text_fuzz) echo 64 ;;
+    extended_float_fuzz) echo 20 ;;
     scanner_fuzz) echo 3000 ;;
     program_fuzz) echo 1000 ;;
     *) echo 4096 ;;
