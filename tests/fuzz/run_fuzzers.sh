@@ -23,6 +23,7 @@ max_len() {
     extended_float_fuzz) echo 20 ;;
     scanner_fuzz) echo 3000 ;;
     program_fuzz) echo 1000 ;;
+    terminal_render_fuzz) echo 3000 ;;
     *) echo 4096 ;;
   esac
 }
