@@ -1,5 +1,5 @@
 // The benchmark driver: generates the texts, runs the program headless and in an emulated
-// terminal next to `wc -w` and `cat`, and prints one table of medians and ratios.
+// terminal next to `wc -w` and `cat`, and prints one table of medians, ratios and targets.
 //
 //   scribo_bench BINARY DIR [--runs N] [--only headless,terminal,idle,typing]
 
@@ -11,10 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -34,10 +35,76 @@ double median(std::vector<double> v) {
 
 double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
-  const std::size_t i =
-      static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - 1;
-  return v[std::min(i, v.size() - 1)];
+  const auto rank = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size())));
+  return v[std::min(rank == 0 ? 0 : rank - 1, v.size() - 1)];
 }
+
+std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string text(const char* format, ...) {
+  char out[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(out, sizeof out, format, args);
+  va_end(args);
+  return out;
+}
+
+void progress(const std::string& what) {
+  std::fprintf(stderr, "  %s\n", what.c_str());
+}
+
+// The result table: one row per figure, with its target where it has one.
+class Table {
+ public:
+  void add(std::string measure, std::string subject, std::string program, std::string against,
+           std::string ratio, std::string target = "", int met = -1) {
+    rows_.push_back({std::move(measure), std::move(subject), std::move(program), std::move(against),
+                     std::move(ratio), std::move(target),
+                     met < 0    ? ""
+                     : met != 0 ? "met"
+                                : "MISSED"});
+  }
+  void rule() { rows_.push_back({}); }
+  bool all_met() const {
+    return std::none_of(rows_.begin(), rows_.end(), [](const std::vector<std::string>& r) {
+      return !r.empty() && r[6] == "MISSED";
+    });
+  }
+  void print() const {
+    const std::vector<std::string> head = {"measure", "file / state", "program", "against",
+                                           "ratio",   "target",       "result"};
+    std::vector<std::size_t> width(head.size());
+    for (std::size_t c = 0; c < head.size(); ++c) width[c] = head[c].size();
+    for (const auto& r : rows_) {
+      for (std::size_t c = 0; c < r.size(); ++c) width[c] = std::max(width[c], r[c].size());
+    }
+    auto line = [&](const std::vector<std::string>& r) {
+      std::string out;
+      for (std::size_t c = 0; c < head.size(); ++c) {
+        std::string cell = c < r.size() ? r[c] : "";
+        cell.resize(width[c], ' ');
+        out += cell + (c + 1 < head.size() ? "  " : "");
+      }
+      out.erase(out.find_last_not_of(' ') + 1);
+      std::printf("%s\n", out.c_str());
+    };
+    line(head);
+    std::size_t total = head.size() * 2 - 2;
+    for (std::size_t w : width) total += w;
+    const std::string dashes(total, '-');
+    std::printf("%s\n", dashes.c_str());
+    for (const auto& r : rows_) {
+      if (r.empty()) {
+        std::printf("%s\n", dashes.c_str());
+      } else {
+        line(r);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::vector<std::string>> rows_;
+};
 
 // The keys of one whole headless run: leave the title, the file name, an empty prefix, Enter at
 // the insert-disk box, the report to the screen, no other file.
@@ -52,7 +119,8 @@ struct ProcessRun {
 };
 
 // Runs `argv` in `cwd` with `input` as standard input and standard output and error to
-// `out_path`; the wall time from the fork to the end, and the peak resident size.
+// `out_path`, in the C locale; the wall time from the fork to the end, and the peak resident
+// size.
 ProcessRun run_process(const std::vector<std::string>& argv, const std::string& cwd,
                        const std::string& input, const char* out_path = "/dev/null") {
   int in[2];
@@ -101,10 +169,12 @@ std::string absolute(const std::string& path) {
 struct Options {
   std::string binary;
   std::string dir;
-  int runs = 5;
+  int runs = 7;
   std::string only = "headless,terminal,idle,typing";
   bool wants(const char* section) const { return only.find(section) != std::string::npos; }
 };
+
+constexpr std::uint64_t kBig = 100000000;
 
 // --- Headless scan and memory -----------------------------------------------------------------
 
@@ -112,26 +182,24 @@ void check_report(const Options& o, const CorpusFile& f) {
   const std::string out_path = o.dir + "/.report.out";
   const ProcessRun run = run_process({o.binary}, o.dir, headless_keys(f.name), out_path.c_str());
   std::ifstream in(out_path);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (run.status != 0 || text.str().find("Reader index level") == std::string::npos) {
+  std::stringstream report;
+  report << in.rdbuf();
+  if (run.status != 0 || report.str().find("Reader index level") == std::string::npos) {
     throw std::runtime_error("no report for " + f.name + ": see " + out_path);
   }
 }
 
-void headless(const Options& o, const std::vector<CorpusFile>& files) {
-  std::printf("\nHeadless scan: the whole program, keys from a pipe, stdout to /dev/null\n");
-  std::printf("(median wall time of each; ratios are the program's time over the other's)\n\n");
-  std::printf("%-24s %9s %9s %9s %9s %9s %8s %8s %9s\n", "file", "prog ms", "prog MB/s", "wc -w ms",
-              "cat ms", "wc MB/s", "/ wc -w", "/ cat", "peak KiB");
+void headless(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
+  std::vector<std::string> memory;
   long worst_rss = 0;
-  double big_wc_ratio = 0, big_cat_ratio = 0;
   for (const CorpusFile& f : files) {
+    progress("headless: " + f.label);
     check_report(o, f);
     // Small files are quick: more runs keep their medians steady.
-    const int runs = f.bytes >= 100000000 ? o.runs : f.bytes >= 10000000 ? o.runs * 2 : o.runs * 4;
+    const int runs = f.bytes >= kBig ? o.runs : f.bytes >= kBig / 10 ? o.runs * 2 : o.runs * 4;
     std::vector<double> prog, wc, cat;
     long rss = 0;
+    // The three take turns, so that a slower spell of the machine falls on all of them.
     for (int i = 0; i < runs; ++i) {
       const ProcessRun p = run_process({o.binary}, o.dir, headless_keys(f.name));
       if (p.status != 0) throw std::runtime_error("the program failed on " + f.name);
@@ -142,20 +210,21 @@ void headless(const Options& o, const std::vector<CorpusFile>& files) {
     }
     const double mb = static_cast<double>(f.bytes) / 1e6;
     const double p = median(prog), w = median(wc), c = median(cat);
-    std::printf("%-24s %9.1f %9.0f %9.1f %9.1f %9.0f %8.3f %8.2f %9ld\n", f.label.c_str(), p * 1e3,
-                mb / p, w * 1e3, c * 1e3, mb / w, p / w, p / c, rss);
+    const bool big = f.bytes >= kBig;
+    const std::string program = text("%.1f ms, %.0f MB/s", p * 1e3, mb / p);
+    table.add("headless scan", f.label, program, text("wc -w %.1f ms", w * 1e3),
+              text("%.3f", p / w), big ? "<= 0.3" : "", big ? p / w <= 0.3 : -1);
+    table.add("", "", "", text("cat %.1f ms", c * 1e3), text("%.2f", p / c), big ? "<= 10" : "",
+              big ? p / c <= 10 : -1);
+    memory.push_back(f.label);
+    memory.push_back(text("%ld KiB", rss));
     worst_rss = std::max(worst_rss, rss);
-    if (f.bytes >= 100000000) {
-      big_wc_ratio = std::max(big_wc_ratio, p / w);
-      big_cat_ratio = std::max(big_cat_ratio, p / c);
-    }
   }
-  std::printf("\n  100 MB, worst shape: %.3f x the time of wc -w (target <= 0.3): %s\n",
-              big_wc_ratio, big_wc_ratio <= 0.3 ? "met" : "MISSED");
-  std::printf("  100 MB, worst shape: %.2f x the time of cat (target <= 10): %s\n", big_cat_ratio,
-              big_cat_ratio <= 10 ? "met" : "MISSED");
-  std::printf("  peak resident size, any file: %ld KiB (target < 8192): %s\n", worst_rss,
-              worst_rss < 8192 ? "met" : "MISSED");
+  table.rule();
+  for (std::size_t i = 0; i < memory.size(); i += 2) {
+    table.add(i == 0 ? "peak memory" : "", memory[i], memory[i + 1], "", "", "< 8192 KiB",
+              std::stol(memory[i + 1]) < 8192);
+  }
 }
 
 // --- Terminal -----------------------------------------------------------------------------------
@@ -183,6 +252,8 @@ struct TerminalScan {
   std::uint64_t bytes;
 };
 
+// From the Enter that starts the scan to the output-choice prompt on the emulated screen, and
+// the bytes the program wrote to the terminal meanwhile.
 TerminalScan terminal_scan(const Options& o, const std::string& name) {
   PtyTerminal t;
   to_insert_disk(t, o, name);
@@ -199,6 +270,7 @@ TerminalScan terminal_scan(const Options& o, const std::string& name) {
   return scan;
 }
 
+// `cat` of the file into the same emulated terminal, until its last byte is taken in.
 double terminal_cat(const Options& o, const std::string& name) {
   PtyTerminal t;
   const double start = now_seconds();
@@ -209,14 +281,11 @@ double terminal_cat(const Options& o, const std::string& name) {
   return seconds;
 }
 
-void terminal(const Options& o, const std::vector<CorpusFile>& files) {
-  std::printf("\nTerminal: pty + libvterm 80x25, from the Enter that starts the scan to the\n");
-  std::printf("output-choice prompt on the emulated screen, against cat of the file there\n\n");
-  std::printf("%-24s %9s %9s %9s %12s %9s\n", "file", "prog ms", "cat ms", "speed-up", "bytes out",
-              "% of file");
-  double worst_speedup = 1e9, worst_share = 0;
+void terminal(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
+  std::vector<std::vector<std::string>> shares;
   for (const CorpusFile& f : files) {
-    if (f.bytes != 10000000) continue;
+    if (f.bytes != kBig / 10) continue;
+    progress("terminal: " + f.label);
     std::vector<double> prog, cat, bytes;
     const int runs = std::max(3, o.runs / 2 + 1);
     for (int i = 0; i < runs; ++i) {
@@ -227,15 +296,15 @@ void terminal(const Options& o, const std::vector<CorpusFile>& files) {
     }
     const double p = median(prog), c = median(cat), b = median(bytes);
     const double share = 100.0 * b / static_cast<double>(f.bytes);
-    std::printf("%-24s %9.1f %9.1f %9.1f %12.0f %9.3f\n", f.label.c_str(), p * 1e3, c * 1e3, c / p,
-                b, share);
-    worst_speedup = std::min(worst_speedup, c / p);
-    worst_share = std::max(worst_share, share);
+    table.add(shares.empty() ? "terminal scan" : "", f.label, text("%.1f ms", p * 1e3),
+              text("cat %.1f ms", c * 1e3), text("%.1f x faster", c / p), ">= 10 x", c / p >= 10);
+    shares.push_back({f.label, text("%.0f bytes", b), text("%.3f %% of the file", share),
+                      share <= 2 ? "1" : "0"});
   }
-  std::printf("\n  10 MB, worst shape: %.1f x faster than cat (target >= 10): %s\n", worst_speedup,
-              worst_speedup >= 10 ? "met" : "MISSED");
-  std::printf("  10 MB, worst shape: %.3f %% of the file written (target <= 2 %%): %s\n",
-              worst_share, worst_share <= 2 ? "met" : "MISSED");
+  for (std::size_t i = 0; i < shares.size(); ++i) {
+    table.add(i == 0 ? "terminal output" : "", shares[i][0], shares[i][1], "", shares[i][2],
+              "<= 2 %", shares[i][3] == "1");
+  }
 }
 
 // --- Idle and typing ----------------------------------------------------------------------------
@@ -247,8 +316,8 @@ double cpu_seconds(pid_t pid) {
   double ns = 0;
   if (sched >> ns) return ns * 1e-9;
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(all.substr(all.rfind(')') + 2));
   std::string field;
   double utime = 0, stime = 0;
   for (int i = 3; i <= 15 && fields >> field; ++i) {
@@ -258,78 +327,83 @@ double cpu_seconds(pid_t pid) {
   return (utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
-// Share of one CPU used over `seconds` while the terminal is kept drained.
-double idle_share(PtyTerminal& t, double seconds) {
-  t.wait_closed(0.3);  // let the last frame settle
+// The CPU used over `seconds` while the terminal is kept drained: its share of one CPU, and the
+// seconds.
+std::pair<double, double> idle_use(PtyTerminal& t, double seconds) {
+  t.wait_closed(0.3);  // the last frame settles
   const double cpu0 = cpu_seconds(t.pid());
   const double start = now_seconds();
   t.wait_closed(seconds);
-  const double cpu1 = cpu_seconds(t.pid());
-  return 100.0 * (cpu1 - cpu0) / (now_seconds() - start);
+  const double used = cpu_seconds(t.pid()) - cpu0;
+  return {100.0 * used / (now_seconds() - start), used};
 }
 
-void idle(const Options& o) {
+void idle(const Options& o, Table& table) {
+  progress("idle");
   PtyTerminal t;
   t.start({o.binary}, o.dir);
   expect(t.wait_for("Press SpaceBar", kTimeout), "the title");
-  const double title = idle_share(t, 5);
+  const auto title = idle_use(t, 5);
   t.send(" ");
   expect(t.wait_for("File name:", kTimeout), "the file-name prompt");
-  const double prompt = idle_share(t, 5);
-  std::printf("\nIdle in the terminal, 5 s each (target < 1 %% of one CPU)\n\n");
-  std::printf("  at the title:            %.3f %% of one CPU: %s\n", title,
-              title < 1 ? "met" : "MISSED");
-  std::printf("  at the file-name prompt: %.3f %% of one CPU: %s\n", prompt,
-              prompt < 1 ? "met" : "MISSED");
+  const auto prompt = idle_use(t, 5);
+  ::kill(t.pid(), SIGTERM);
+  t.wait_closed(5);
+  table.add("idle, 5 s", "at the title", text("%.3f %% of a CPU", title.first),
+            text("%.3f ms CPU", title.second * 1e3), "", "< 1 %", title.first < 1);
+  table.add("", "at the file-name prompt", text("%.3f %% of a CPU", prompt.first),
+            text("%.3f ms CPU", prompt.second * 1e3), "", "< 1 %", prompt.first < 1);
 }
 
-void typing(const Options& o) {
+// Keys typed at the file-name prompt one at a time, each timed from its write into the pty to
+// its glyph on the emulated screen; every round is erased again with Backspace.
+void typing(const Options& o, Table& table) {
+  progress("typing");
   PtyTerminal t;
   t.start({o.binary}, o.dir);
   expect(t.wait_for("Press SpaceBar", kTimeout), "the title");
   t.send(" ");
   expect(t.wait_for("File name:", kTimeout), "the file-name prompt");
-  int row = 1;
-  while (t.row_text(row).find("File name:") == std::string::npos) ++row;
+  // The answer starts at the cursor; the row is the prompt's up to there, then the typed text.
+  const int row = t.cursor_row();
   const std::string prompt = t.row_text(row);
+  const int start = t.cursor_column();
+  auto row_with = [&](const std::string& answer) {
+    if (answer.empty()) return prompt;
+    std::string want = prompt;
+    want.resize(static_cast<std::size_t>(start - 1), ' ');  // the prompt is plain ASCII
+    return want + answer;
+  };
+  auto wait_for_row = [&](const std::string& want) {
+    while (t.row_text(row) != want) {
+      if (t.pump(5000) <= 0 && t.row_text(row) != want) {
+        throw std::runtime_error("typing: the screen did not follow the keys");
+      }
+    }
+  };
   std::vector<double> latencies;
+  std::string typed;
   constexpr int kRounds = 10, kKeys = 30;
   for (int round = 0; round < kRounds; ++round) {
-    std::string typed;
     for (int i = 0; i < kKeys; ++i) {
-      const char c = static_cast<char>('a' + (round * kKeys + i) % 26);
-      typed += c;
-      const double start = now_seconds();
-      t.send(std::string(1, c));
-      while (t.row_text(row) != prompt + typed) {
-        if (t.pump(5000) <= 0 && t.row_text(row) != prompt + typed) {
-          throw std::runtime_error("typing: the key did not appear");
-        }
-      }
-      latencies.push_back(now_seconds() - start);
+      typed += static_cast<char>('a' + (round * kKeys + i) % 26);
+      const double begin = now_seconds();
+      t.send(typed.substr(typed.size() - 1));
+      wait_for_row(row_with(typed));
+      latencies.push_back(now_seconds() - begin);
     }
     for (int i = 0; i < kKeys; ++i) {
       typed.pop_back();
       t.send("\x7f");
-      const std::string want =
-          typed.empty() ? prompt.substr(0, prompt.find_last_not_of(' ') + 1) : prompt + typed;
-      while (t.row_text(row) != want) {
-        if (t.pump(5000) <= 0 && t.row_text(row) != want) {
-          throw std::runtime_error("typing: the backspace did not take effect");
-        }
-      }
+      wait_for_row(row_with(typed));
     }
   }
   ::kill(t.pid(), SIGTERM);
   t.wait_closed(5);
   const double med = median(latencies) * 1e3;
-  std::printf("\nTyping at the file-name prompt: key written into the pty to its glyph on the\n");
-  std::printf("emulated screen, %zu keys\n\n", latencies.size());
-  std::printf(
-      "  median %.3f ms, 99th percentile %.3f ms, worst %.3f ms (target median < 2 ms): "
-      "%s\n",
-      med, percentile(latencies, 99) * 1e3,
-      *std::max_element(latencies.begin(), latencies.end()) * 1e3, med < 2 ? "met" : "MISSED");
+  table.add("typing", text("file-name prompt, %zu keys", latencies.size()),
+            text("median %.3f ms", med), text("99th pct %.3f ms", percentile(latencies, 99) * 1e3),
+            "", "median < 2 ms", med < 2);
 }
 
 int main_bench(int argc, char** argv) {
@@ -356,14 +430,29 @@ int main_bench(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
 
   const std::vector<CorpusFile> files = corpus_files();
+  progress("texts in " + o.dir);
   for (const CorpusFile& f : files) ensure_file(o.dir, f);
 
-  std::printf("SCRIBOMETRIX benchmarks: %s, texts in %s, %d runs (more for the smaller files)\n",
-              o.binary.c_str(), o.dir.c_str(), o.runs);
-  if (o.wants("headless")) headless(o, files);
-  if (o.wants("terminal")) terminal(o, files);
-  if (o.wants("idle")) idle(o);
-  if (o.wants("typing")) typing(o);
+  Table table;
+  if (o.wants("headless")) headless(o, files, table);
+  if (o.wants("terminal")) {
+    table.rule();
+    terminal(o, files, table);
+  }
+  if (o.wants("idle")) {
+    table.rule();
+    idle(o, table);
+  }
+  if (o.wants("typing")) {
+    table.rule();
+    typing(o, table);
+  }
+  std::printf("\nSCRIBOMETRIX benchmarks: %s\n", o.binary.c_str());
+  std::printf("Medians of %d runs (more for the smaller files); MB = 10^6 bytes; ratios are the\n",
+              o.runs);
+  std::printf("program's time over the other's; wc and cat run in the C locale.\n\n");
+  table.print();
+  std::printf("\n%s\n", table.all_met() ? "Every target met." : "Some targets MISSED.");
   return 0;
 }
 

@@ -161,6 +161,18 @@ std::string PtyTerminal::row_text(int row) const {
   return out;
 }
 
+int PtyTerminal::cursor_row() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtyTerminal::cursor_column() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
 bool PtyTerminal::screen_contains(std::string_view text) const {
   for (int r = 1; r <= kRows; ++r) {
     if (row_text(r).find(text) != std::string::npos) return true;

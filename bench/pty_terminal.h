@@ -35,6 +35,9 @@ class PtyTerminal {
 
   bool screen_contains(std::string_view text) const;
   std::string row_text(int row) const;  // UTF-8, trailing blanks removed
+  // The cursor's position, from 1.
+  int cursor_row() const;
+  int cursor_column() const;
 
   void send(std::string_view bytes);
   pid_t pid() const { return pid_; }

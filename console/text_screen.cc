@@ -96,40 +96,42 @@ void put_cells(Cell* cells, const std::uint8_t* bytes, int n, std::uint8_t attr)
 }
 
 // Marks in `ends` (bit k of word w for byte 64w + k) the line ends 10 and 13 of bytes[0, n), up to
-// the first other acting code. Codes below 32 other than the line ends are mostly glyphs, so the
-// bytes are tested for that first.
-void mark_line_ends_bytes(const std::uint8_t* bytes, int from, int n, std::uint64_t* ends) {
+// the first other acting code, and returns its position (n when there is none). Codes below 32
+// other than the line ends are mostly glyphs, so the bytes are tested for that first.
+int mark_line_ends_bytes(const std::uint8_t* bytes, int from, int n, std::uint64_t* ends) {
   for (int i = from; i < n; ++i) {
     const std::uint8_t c = bytes[i];
     if (c == 10 || c == 13) {
       ends[i / 64] |= std::uint64_t{1} << (i % 64);
     } else if (kActingCodes[c]) {
-      return;
+      return i;
     }
   }
+  return n;
 }
 
 #if defined(__SSE2__)
 
-// The line-end bits of a tile whose `low` bits are the bytes below 32: those before the first
-// acting code among the others. False when there is one.
-inline bool line_ends_before_acting(const std::uint8_t* tile, std::uint64_t low,
-                                    std::uint64_t& line_ends) {
+// For a tile whose `low` bits are its bytes below 32: the first acting code among those that
+// are not line ends, or -1; the line ends from there on are taken out of `line_ends`.
+inline int first_other_acting(const std::uint8_t* tile, std::uint64_t low,
+                              std::uint64_t& line_ends) {
   for (std::uint64_t other = low & ~line_ends; other != 0; other &= other - 1) {
     const int k = std::countr_zero(other);
     if (kActingCodes[tile[k]]) {
       line_ends &= (std::uint64_t{1} << k) - 1;
-      return false;
+      return k;
     }
   }
-  return true;
+  return -1;
 }
 
-void mark_line_ends_sse2(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
+int mark_line_ends_sse2(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
   const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i lf = _mm_set1_epi8(10);
   const __m128i cr = _mm_set1_epi8(13);
-  // Sixteen bytes from `from`, of which the first `skip` were seen already.
+  // Sixteen bytes from `from`, of which the first `skip` were seen already; the position of an
+  // acting code that stops the marking, or -1.
   auto tile = [&](int from, int skip) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
     const std::uint64_t low = static_cast<unsigned>(
@@ -137,22 +139,24 @@ void mark_line_ends_sse2(const std::uint8_t* bytes, int n, std::uint64_t* ends) 
     std::uint64_t line_ends = static_cast<unsigned>(
         _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
     line_ends >>= skip;
-    const bool go_on = line_ends_before_acting(bytes + from + skip, low >> skip, line_ends);
-    // The bytes taken start at a multiple of 16: they stay within one word.
-    const int at = from + skip;
+    const int at = from + skip;  // a multiple of 16: the bits stay within one word
+    const int stop = first_other_acting(bytes + at, low >> skip, line_ends);
     ends[at / 64] |= line_ends << (at % 64);
-    return go_on;
+    return stop < 0 ? -1 : at + stop;
   };
   if (n < 16) return mark_line_ends_bytes(bytes, 0, n, ends);
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    if (!tile(i, 0)) return;
+    if (const int stop = tile(i, 0); stop >= 0) return stop;
   }
-  if (i < n) tile(n - 16, 16 - (n - i));  // the rest, in the last sixteen bytes
+  if (i < n) {
+    if (const int stop = tile(n - 16, 16 - (n - i)); stop >= 0) return stop;
+  }
+  return n;
 }
 
-__attribute__((target("avx2,popcnt"))) void mark_line_ends_avx2(const std::uint8_t* bytes, int n,
-                                                                std::uint64_t* ends) {
+__attribute__((target("avx2,popcnt"))) int mark_line_ends_avx2(const std::uint8_t* bytes, int n,
+                                                               std::uint64_t* ends) {
   const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xE0));
   const __m256i lf = _mm256_set1_epi8(10);
   const __m256i cr = _mm256_set1_epi8(13);
@@ -179,9 +183,9 @@ __attribute__((target("avx2,popcnt"))) void mark_line_ends_avx2(const std::uint8
         _mm256_or_si256(_mm256_andnot_si256(a_ends, a_low), _mm256_andnot_si256(b_ends, b_low));
     if (!_mm256_testz_si256(others, others)) {
       const std::uint64_t low = bits_of(a_low) | bits_of(b_low) << 32;
-      if (!line_ends_before_acting(bytes + i, low, line_ends)) {
+      if (const int stop = first_other_acting(bytes + i, low, line_ends); stop >= 0) {
         ends[i / 64] = line_ends;
-        return;
+        return i + stop;
       }
     }
     ends[i / 64] = line_ends;
@@ -190,31 +194,50 @@ __attribute__((target("avx2,popcnt"))) void mark_line_ends_avx2(const std::uint8
   auto tile = [&](int from, int skip) __attribute__((target("avx2,popcnt"))) {
     const __m256i v = load(from);
     std::uint64_t line_ends = bits_of(is_line_end(v)) >> skip;
-    const bool go_on =
-        line_ends_before_acting(bytes + from + skip, bits_of(below_32(v)) >> skip, line_ends);
     const int at = from + skip;  // a multiple of 32
+    const int stop = first_other_acting(bytes + at, bits_of(below_32(v)) >> skip, line_ends);
     ends[at / 64] |= line_ends << (at % 64);
-    return go_on;
+    return stop < 0 ? -1 : at + stop;
   };
   if (i + 32 <= n) {
-    if (!tile(i, 0)) return;
+    if (const int stop = tile(i, 0); stop >= 0) return stop;
     i += 32;
   }
-  if (i < n) tile(n - 32, 32 - (n - i));
+  if (i < n) {
+    if (const int stop = tile(n - 32, 32 - (n - i)); stop >= 0) return stop;
+  }
+  return n;
 }
 
-void mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
-  if (wide_byte_scan()) {
-    mark_line_ends_avx2(bytes, n, ends);
-  } else {
-    mark_line_ends_sse2(bytes, n, ends);
+__attribute__((target("popcnt"))) void count_line_ends_popcnt(const std::uint64_t* ends, int words,
+                                                              std::uint8_t* counts) {
+  for (int w = 0; w < words; ++w) {
+    counts[w] = static_cast<std::uint8_t>(__builtin_popcountll(ends[w]));
   }
+}
+
+// Also the number of line ends in each word of `ends` up to the stop.
+int mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends, std::uint8_t* counts) {
+  if (wide_byte_scan()) {
+    const int stop = mark_line_ends_avx2(bytes, n, ends);
+    count_line_ends_popcnt(ends, (stop + 63) / 64, counts);
+    return stop;
+  }
+  const int stop = mark_line_ends_sse2(bytes, n, ends);
+  for (int w = 0; w < (stop + 63) / 64; ++w) {
+    counts[w] = static_cast<std::uint8_t>(bit_count(ends[w]));
+  }
+  return stop;
 }
 
 #else
 
-void mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends) {
-  mark_line_ends_bytes(bytes, 0, n, ends);
+int mark_line_ends(const std::uint8_t* bytes, int n, std::uint64_t* ends, std::uint8_t* counts) {
+  const int stop = mark_line_ends_bytes(bytes, 0, n, ends);
+  for (int w = 0; w < (stop + 63) / 64; ++w) {
+    counts[w] = static_cast<std::uint8_t>(bit_count(ends[w]));
+  }
+  return stop;
 }
 
 #endif
@@ -282,8 +305,8 @@ void Console::echo(std::string_view text) {
   const int n = static_cast<int>(text.size());
   int i = 0;
   while (i < n) {
-    // At the start of the bottom row a whole stretch of lines can be laid out at once.
-    if (model_.cursor_row == ScreenModel::kWindowRows && model_.cursor_column == 1) {
+    // On the bottom row a whole stretch of lines can be laid out at once.
+    if (model_.cursor_row == ScreenModel::kWindowRows) {
       const int taken = scroll_through(bytes + i, std::min(n - i, kScrollPiece));
       if (taken > 0) {
         i += taken;
@@ -313,49 +336,72 @@ int Console::write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_
   return j;
 }
 
-// From row 24, column 1, a stretch of glyphs and line ends (10 and 13, each fitted) is a list of
-// lines, each starting in column 1 and taking 1 + length / 80 line ends, every one of them a
-// scroll. The stretch runs to its last line end and stops before any other acting code. Only the
-// lines still in the text window afterwards are written; the others would scroll out unseen.
+// On row 24 every line end scrolls. A stretch of glyphs and line ends (10 and 13, each fitted)
+// up to the next other acting code is then a list of lines, the first starting at the cursor's
+// column and the others in column 1, and perhaps a last part without a line end. A line whose
+// glyphs reach position q (its start column - 1 + its length) takes 1 + q / 80 line ends; the
+// last part, (q - 1) / 80. Only the rows still in the text window afterwards are written; the
+// others would scroll out unseen.
 int Console::scroll_through(const std::uint8_t* bytes, int n) {
   constexpr int kWords = kScrollPiece / 64;
   constexpr int kColumns = ScreenModel::kColumns;
   constexpr int kRows = ScreenModel::kWindowRows;
-  std::uint64_t ends[kWords];  // bit k of word w: bytes[64w + k] is 10 or 13
-  int words = (n + 63) / 64;
-  std::fill(ends, ends + words, 0);
-  mark_line_ends(bytes, n, ends);
+  std::uint64_t ends[kWords];   // bit k of word w: bytes[64w + k] is 10 or 13
+  std::uint8_t counts[kWords];  // the line ends of each word
+  std::fill(ends, ends + (n + 63) / 64, 0);
+  const int stop = mark_line_ends(bytes, n, ends, counts);
+  if (stop == 0) return 0;
+  const int start_column = model_.cursor_column - 1;  // 0-80
+  int words = (stop + 63) / 64;
   while (words > 0 && ends[words - 1] == 0) --words;
-  if (words == 0) return 0;
-  const int taken = 64 * words - std::countl_zero(ends[words - 1]);
+  const int last = words == 0 ? -1 : 64 * words - 1 - std::countl_zero(ends[words - 1]);
 
-  // Each line takes one line end, and one more for each full 80 glyphs. A line that long spans
-  // two words of `ends` at least: only the gaps between words need measuring.
+  // A line of 80 glyphs or more spans two words of `ends` at least: only the gaps between
+  // words need measuring, and the first line's.
   int line_ends = 0;
-  bool long_lines = false;
-  for (int w = 0, last_end = -1; w < words; ++w) {
+  bool single_rows = true;  // every line takes one line end
+  for (int w = 0, end = -1; w < words; ++w) {
     if (ends[w] == 0) continue;
-    line_ends += bit_count(ends[w]);
-    const int extra = (64 * w + std::countr_zero(ends[w]) - last_end - 1) / kColumns;
-    line_ends += extra;
-    long_lines = long_lines || extra > 0;
-    last_end = 64 * w + 63 - std::countl_zero(ends[w]);
+    const int first = 64 * w + std::countr_zero(ends[w]);
+    const int reach = (end < 0 ? start_column : 0) + first - end - 1;
+    line_ends += counts[w];
+    if (reach >= kColumns) {
+      line_ends += reach / kColumns;
+      single_rows = false;
+    }
+    end = 64 * w + 63 - std::countl_zero(ends[w]);
   }
+  const int tail = stop - (last + 1);
+  const int tail_column = last < 0 ? start_column : 0;
+  if (tail > 0) line_ends += (tail_column + tail - 1) / kColumns;
   model_.scroll_window_by(line_ends, model_.attr);
 
-  // A row that `line_ends - v` line ends pass over afterwards ends on row 24 minus that: rows
-  // from line end `line_ends - 23` on stay in the window.
-  const int first_shown = line_ends - (kRows - 1);
+  // Glyph position p of a part that starts `v` line ends in lands `line_ends - v - p / 80` line
+  // ends before the end: on row 24 minus that, column p % 80 + 1. Rows above row 1 are gone.
+  auto put = [&](int from, int length, int column, int v) {
+    for (int k = 0, p = column; k < length;) {
+      const int chunk = std::min(length - k, kColumns - p % kColumns);
+      const int row = kRows - (line_ends - v - p / kColumns);
+      if (row >= 1) {
+        put_cells(model_.cells_to_write(row, p % kColumns + 1, chunk), bytes + from + k, chunk,
+                  model_.attr);
+      }
+      p += chunk;
+      k += chunk;
+    }
+  };
+
   int v = 0;          // line ends before the current line
   int previous = -1;  // the line end before it
   int w = 0;
-  std::uint64_t bits = ends[0];
-  if (!long_lines && first_shown > 0) {
-    // One line end per line: straight to the line after the first `first_shown`.
-    for (int left = first_shown; left > 0;) {
-      const int here = bit_count(bits);
-      if (here < left) {
-        left -= here;
+  std::uint64_t bits = words > 0 ? ends[0] : 0;
+  // With one line end a line, line i ends i + 1 line ends in: straight to the first shown.
+  if (single_rows && words > 0) {
+    const int tail_rows = tail > 0 ? (tail_column + tail - 1) / kColumns : 0;
+    const int lines = line_ends - tail_rows;
+    for (int left = std::min(lines, line_ends - (kRows - 1)); left > 0;) {
+      if (counts[w] < left) {
+        left -= counts[w];
         bits = ends[++w];
         continue;
       }
@@ -364,28 +410,28 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
         bits &= bits - 1;
       }
     }
-    v = first_shown;
+    v = std::max(0, std::min(lines, line_ends - (kRows - 1)));
   }
   for (;;) {
-    while (bits == 0) {
-      if (++w == words) {
-        note_changes(taken + kColumns * std::min(line_ends, kRows));
-        return taken;
-      }
-      bits = ends[w];
-    }
+    while (bits == 0 && w + 1 < words) bits = ends[++w];
+    if (bits == 0) break;
     const int at = 64 * w + std::countr_zero(bits);
     bits &= bits - 1;
-    const int start = previous + 1, length = at - start;
+    const int column = previous < 0 ? start_column : 0;
+    const int after = v + 1 + (column + at - previous - 1) / kColumns;
+    // A line whose rows all scroll out is only counted.
+    if (after > line_ends - (kRows - 1)) put(previous + 1, at - previous - 1, column, v);
+    v = after;
     previous = at;
-    int row = kRows - (line_ends - v);
-    for (int done = 0; done < length; done += kColumns, ++row) {
-      if (row < 1) continue;
-      const int fit = std::min(kColumns, length - done);
-      put_cells(model_.cells_to_write(row, 1, fit), bytes + start + done, fit, model_.attr);
-    }
-    v += 1 + length / kColumns;
   }
+  if (tail > 0) {
+    put(last + 1, tail, tail_column, v);
+    model_.cursor_column = (tail_column + tail - 1) % kColumns + 2;
+  } else {
+    model_.cursor_column = 1;
+  }
+  note_changes(stop + kColumns * std::min(line_ends, kRows));
+  return stop;
 }
 
 void Console::write_char(std::uint8_t c) {

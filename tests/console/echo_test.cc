@@ -100,6 +100,22 @@ TEST(EchoTest, LinesAroundTheRowWidth) {
   }
 }
 
+// Short lines, then glyphs without a line end for up to several screens.
+TEST(EchoTest, GlyphsWithoutALineEndAfterShortLines) {
+  for (int lines : {0, 1, 30}) {
+    for (int glyphs : {1, 79, 80, 81, 1839, 1840, 1841, 1920, 1921, 3000}) {
+      std::string text;
+      for (int k = 0; k < lines; ++k) text += std::string(k % 4, 'a') + "\n";
+      for (int k = 0; k < glyphs; ++k) text += static_cast<char>('0' + k % 10);
+      SCOPED_TRACE(std::to_string(lines) + " lines, " + std::to_string(glyphs) + " glyphs");
+      for (Start s : {Start{24, 1}, Start{24, 37}, Start{24, 80}}) {
+        expect_same_screen({text}, s);
+        expect_same_screen({text + "\r\nend"}, s);
+      }
+    }
+  }
+}
+
 // Any bytes: mostly short lines with every acting code mixed in now and then.
 TEST(EchoTest, RandomBytesWithEveryControlCode) {
   std::mt19937 rng(1234);
