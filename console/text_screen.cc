@@ -359,21 +359,18 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
   // A line of 80 glyphs or more spans two words of `ends` at least: only the gaps between
   // words need measuring, and the first line's.
   int line_ends = 0;
-  bool single_rows = true;  // every line takes one line end
   for (int w = 0, end = -1; w < words; ++w) {
     if (ends[w] == 0) continue;
     const int first = 64 * w + std::countr_zero(ends[w]);
     const int reach = (end < 0 ? start_column : 0) + first - end - 1;
     line_ends += counts[w];
-    if (reach >= kColumns) {
-      line_ends += reach / kColumns;
-      single_rows = false;
-    }
+    if (reach >= kColumns) line_ends += reach / kColumns;
     end = 64 * w + 63 - std::countl_zero(ends[w]);
   }
   const int tail = stop - (last + 1);
   const int tail_column = last < 0 ? start_column : 0;
-  if (tail > 0) line_ends += (tail_column + tail - 1) / kColumns;
+  const int tail_rows = tail > 0 ? (tail_column + tail - 1) / kColumns : 0;
+  line_ends += tail_rows;
   model_.scroll_window_by(line_ends, model_.attr);
 
   // Glyph position p of a part that starts `v` line ends in lands `line_ends - v - p / 80` line
@@ -391,41 +388,28 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
     }
   };
 
-  int v = 0;          // line ends before the current line
-  int previous = -1;  // the line end before it
-  int w = 0;
-  std::uint64_t bits = words > 0 ? ends[0] : 0;
-  // With one line end a line, line i ends i + 1 line ends in: straight to the first shown.
-  if (single_rows && words > 0) {
-    const int tail_rows = tail > 0 ? (tail_column + tail - 1) / kColumns : 0;
-    const int lines = line_ends - tail_rows;
-    for (int left = std::min(lines, line_ends - (kRows - 1)); left > 0;) {
-      if (counts[w] < left) {
-        left -= counts[w];
-        bits = ends[++w];
-        continue;
-      }
-      for (; left > 0; --left) {
-        previous = 64 * w + std::countr_zero(bits);
-        bits &= bits - 1;
-      }
+  // Back from the last line while its rows can still be in the window: a line ending `v_end`
+  // line ends in, counting its own, has its rows up to v_end - 1, shown from line_ends - 23 on.
+  auto end_before = [&ends](int at) {
+    int w = at / 64;
+    std::uint64_t bits = ends[w] & ((std::uint64_t{1} << (at % 64)) - 1);
+    while (bits == 0) {
+      if (w == 0) return -1;
+      bits = ends[--w];
     }
-    v = std::max(0, std::min(lines, line_ends - (kRows - 1)));
-  }
-  for (;;) {
-    while (bits == 0 && w + 1 < words) bits = ends[++w];
-    if (bits == 0) break;
-    const int at = 64 * w + std::countr_zero(bits);
-    bits &= bits - 1;
+    return 64 * w + 63 - std::countl_zero(bits);
+  };
+  int v_end = line_ends - tail_rows;
+  for (int end = last; end >= 0 && v_end > line_ends - (kRows - 1);) {
+    const int previous = end_before(end);
     const int column = previous < 0 ? start_column : 0;
-    const int after = v + 1 + (column + at - previous - 1) / kColumns;
-    // A line whose rows all scroll out is only counted.
-    if (after > line_ends - (kRows - 1)) put(previous + 1, at - previous - 1, column, v);
-    v = after;
-    previous = at;
+    const int length = end - previous - 1;
+    v_end -= 1 + (column + length) / kColumns;
+    put(previous + 1, length, column, v_end);
+    end = previous;
   }
   if (tail > 0) {
-    put(last + 1, tail, tail_column, v);
+    put(last + 1, tail, tail_column, line_ends - tail_rows);
     model_.cursor_column = (tail_column + tail - 1) % kColumns + 2;
   } else {
     model_.cursor_column = 1;
