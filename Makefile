@@ -62,8 +62,9 @@ fuzz: test-deps
 lint: test-deps $(BUILD)/Makefile
 	tools/lint $(BUILD)
 
-bench: build
-	bench/run
+# Speed and memory figures against wc and cat (docs/performance.md); never part of `make test`.
+bench: test-deps build
+	BUILD=$(BUILD) bench/run
 
 # `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs.
 install: build

@@ -64,7 +64,9 @@ class Table {
                      : met != 0 ? "met"
                                 : "MISSED"});
   }
-  void rule() { rows_.push_back({}); }
+  void rule() {
+    if (!rows_.empty() && !rows_.back().empty()) rows_.push_back({});
+  }
   bool all_met() const {
     return std::none_of(rows_.begin(), rows_.end(), [](const std::vector<std::string>& r) {
       return !r.empty() && r[6] == "MISSED";
