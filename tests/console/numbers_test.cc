@@ -18,18 +18,12 @@
 #include "console/error_code.h"
 #include "console/extended_float.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/raised_code.h"
 
 namespace scribo {
 namespace {
 
-int code_of(auto&& f) {
-  try {
-    f();
-  } catch (const ErrorRaised& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::code_of;
 
 float from_bits(std::uint32_t bits) {
   return std::bit_cast<float>(bits);

@@ -4,6 +4,7 @@
 
 #include "console/error_code.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/raised_code.h"
 
 namespace scribo {
 namespace {
@@ -21,14 +22,7 @@ struct ScreenTest : ::testing::Test {
   std::pair<int, int> cursor() const { return {con.cursor_row(), con.cursor_column()}; }
 };
 
-int code_of(auto&& f) {
-  try {
-    f();
-  } catch (const ErrorRaised& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::code_of;
 
 TEST_F(ScreenTest, ClearAfterColoursTurnsAllRowsBlue) {
   for (int r = 1; r <= 25; ++r) {

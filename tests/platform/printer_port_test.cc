@@ -18,18 +18,12 @@
 #include "console/error_code.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/raised_code.h"
 
 namespace scribo {
 namespace {
 
-int code_of(auto&& f) {
-  try {
-    f();
-  } catch (const ErrorRaised& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::code_of;
 
 // Sets an environment variable for the length of a test.
 class ScopedEnv {

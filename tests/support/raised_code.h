@@ -1,0 +1,17 @@
+#pragma once
+
+#include "console/error_code.h"
+
+namespace scribo::testing {
+
+// The error code that `f` raises, or 0 when it raises none.
+int code_of(auto&& f) {
+  try {
+    f();
+  } catch (const ErrorRaised& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+}  // namespace scribo::testing
