@@ -150,7 +150,7 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
       ::setenv("COLORTERM", options.colorterm.c_str(), 1);
     }
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(SCRIBO_BINARY, SCRIBO_BINARY, static_cast<char*>(nullptr));
+    ::execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }
 }

@@ -14,6 +14,11 @@ namespace scribo::e2e {
 
 // How the program is started in the pseudo-terminal.
 struct VtOptions {
+#ifdef SCRIBO_BINARY
+  std::string program = SCRIBO_BINARY;
+#else
+  std::string program;
+#endif
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";

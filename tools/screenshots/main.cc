@@ -14,10 +14,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "tools/screenshots/vt_session.h"
+#include "tests/e2e/vt_harness.h"
+#include "tools/screenshots/screen_shot.h"
 
 namespace fs = std::filesystem;
-using scribo::shots::VtSession;
+using scribo::e2e::VtSession;
 
 namespace {
 
@@ -42,6 +43,63 @@ constexpr const char* kEssay =
     "Count your words. Count your sentences. Then cut whatever does not earn its \n"
     "place. \n";
 
+// The first code point of a UTF-8 glyph.
+char32_t code_point(const std::string& glyph) {
+  if (glyph.empty()) return U' ';
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(glyph[i] & 0x3F); };
+  const auto lead = static_cast<unsigned char>(glyph[0]);
+  if (lead < 0x80) return lead;
+  if (lead < 0xE0 && glyph.size() >= 2) return (static_cast<char32_t>(lead & 0x1F) << 6) | b(1);
+  if (lead < 0xF0 && glyph.size() >= 3) {
+    return (static_cast<char32_t>(lead & 0x0F) << 12) | (b(1) << 6) | b(2);
+  }
+  if (glyph.size() >= 4) {
+    return (static_cast<char32_t>(lead & 0x07) << 18) | (b(1) << 12) | (b(2) << 6) | b(3);
+  }
+  return U' ';
+}
+
+std::uint32_t rgb(const scribo::e2e::VtColour& c, std::uint32_t default_rgb) {
+  if (c.is_default) return default_rgb;
+  return (static_cast<std::uint32_t>(c.r) << 16) | (static_cast<std::uint32_t>(c.g) << 8) | c.b;
+}
+
+// The terminal's screen as the picture shows it.
+scribo::shots::ScreenShot shot_of(const VtSession& session) {
+  scribo::shots::ScreenShot shot;
+  shot.rows = kRows;
+  shot.columns = kColumns;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const scribo::e2e::VtCell cell = session.cell(r, c);
+      shot.cells.push_back({code_point(cell.glyph), rgb(cell.fg, 0xAAAAAA), rgb(cell.bg, 0x000000),
+                            cell.bold, false});
+    }
+  }
+  shot.cursor_visible = session.cursor_visible();
+  shot.cursor_row = session.cursor_row() - 1;
+  shot.cursor_column = session.cursor_column() - 1;
+  switch (session.cursor_shape()) {
+    case VTERM_PROP_CURSORSHAPE_UNDERLINE:
+      shot.cursor_shape = scribo::shots::CursorShape::kUnderline;
+      break;
+    case VTERM_PROP_CURSORSHAPE_BAR_LEFT:
+      shot.cursor_shape = scribo::shots::CursorShape::kBar;
+      break;
+    default:
+      shot.cursor_shape = scribo::shots::CursorShape::kBlock;
+  }
+  return shot;
+}
+
+bool row_holds(const VtSession& session, int row, const std::string& text) {
+  return session.row_text(row).find(text) != std::string::npos;
+}
+
+bool screen_holds(const VtSession& session, const std::string& text) {
+  return session.screen_text().find(text) != std::string::npos;
+}
+
 [[noreturn]] void fail(const VtSession& session, const std::string& what) {
   std::cerr << "screenshots: " << what << "; the screen shows:\n" << session.screen_text();
   std::exit(1);
@@ -49,15 +107,15 @@ constexpr const char* kEssay =
 
 void save(const VtSession& session, const fs::path& path, const std::string& title) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << scribo::shots::render_svg(session.shot(), title);
+  out << scribo::shots::render_svg(shot_of(session), title);
   if (!out) throw std::runtime_error("cannot write " + path.string());
   std::cout << "wrote " << path.string() << "\n";
 }
 
 void expect(VtSession& session, const std::function<bool()>& ready, const std::string& what) {
-  if (!session.wait_for(ready, kWaitMs)) fail(session, "no " + what);
+  if (!session.wait_until(ready, kWaitMs)) fail(session, "no " + what);
   // Let the frame that completed it, and anything drawn right after, arrive in full.
-  session.settle(300, kWaitMs);
+  session.settle(300);
 }
 
 // A scratch directory holding docs/essay.txt, removed at the end.
@@ -99,28 +157,33 @@ int main(int argc, char** argv) {
     const int feed = ::open(essay.c_str(), O_RDWR | O_CLOEXEC);
     if (feed < 0) throw std::runtime_error("cannot open the essay FIFO");
 
-    VtSession session(kRows, kColumns);
-    session.start(program.string(), scratch.root().string(),
-                  {{"TERM", "xterm-256color"}, {"COLORTERM", "truecolor"}});
+    scribo::e2e::VtOptions options;
+    options.program = program.string();
+    options.rows = kRows;
+    options.columns = kColumns;
+    options.term = "xterm-256color";
+    options.colorterm = "truecolor";
+    options.cwd = scratch.root().string();
+    VtSession session(options);
 
     expect(
-        session, [&] { return session.row_holds(22, "Press SpaceBar to continue"); },
+        session, [&] { return row_holds(session, 22, "Press SpaceBar to continue"); },
         "title screen");
     save(session, out_dir / "title.svg", "SCRIBOMETRIX title screen");
 
-    session.send(" ");
+    session.send_bytes(" ");
     expect(
-        session, [&] { return session.row_holds(12, "File name:?"); }, "file-name prompt");
-    session.send("ESSAY.TXT\r");
+        session, [&] { return row_holds(session, 12, "File name:?"); }, "file-name prompt");
+    session.send_bytes("ESSAY.TXT\r");
     expect(
-        session, [&] { return session.row_holds(14, "Drive\\path:?"); }, "prefix prompt");
-    session.send("DOCS\\\r");
+        session, [&] { return row_holds(session, 14, "Drive\\path:?"); }, "prefix prompt");
+    session.send_bytes("DOCS\\\r");
     expect(
-        session, [&] { return session.screen_holds("Insert data disk - press enter"); },
+        session, [&] { return screen_holds(session, "Insert data disk - press enter"); },
         "insert-disk box");
     save(session, out_dir / "prompts.svg", "SCRIBOMETRIX file prompts");
 
-    session.send("\r");
+    session.send_bytes("\r");
     // All of the essay but its last line end, then that line end a moment later: the program is
     // then waiting for more and has drawn everything before it.
     const std::string text = kEssay;
@@ -128,26 +191,26 @@ int main(int argc, char** argv) {
     if (::write(feed, body.data(), body.size()) != static_cast<ssize_t>(body.size())) {
       throw std::runtime_error("cannot feed the essay");
     }
-    session.settle(200, kWaitMs);
+    session.settle(200);
     if (::write(feed, "\n", 1) != 1) throw std::runtime_error("cannot feed the essay");
     expect(
-        session, [&] { return session.screen_holds("Count your words."); }, "echo of the essay");
+        session, [&] { return screen_holds(session, "Count your words."); }, "echo of the essay");
     save(session, out_dir / "echo.svg", "SCRIBOMETRIX reading a file");
 
     ::close(feed);  // the end of the file
     expect(
-        session, [&] { return session.screen_holds("Send output to [S]creen or [P]rinter"); },
+        session, [&] { return screen_holds(session, "Send output to [S]creen or [P]rinter"); },
         "output choice");
     save(session, out_dir / "choice.svg", "SCRIBOMETRIX output choice");
 
-    session.send("s");
+    session.send_bytes("s");
     expect(
-        session, [&] { return session.screen_holds("Proof read another file Y/N:"); }, "report");
+        session, [&] { return screen_holds(session, "Proof read another file Y/N:"); }, "report");
     save(session, out_dir / "report.svg", "SCRIBOMETRIX report");
 
-    session.send("n");
+    session.send_bytes("n");
     const int status = session.wait_exit(kWaitMs);
-    if (status != 0) fail(session, "exit status " + std::to_string(status));
+    if (status != 0) fail(session, "wait status " + std::to_string(status));
   } catch (const std::exception& e) {
     std::cerr << "screenshots: " << e.what() << "\n";
     return 1;
