@@ -31,6 +31,17 @@ class ScreenModel {
   // Row r (1-25) as 80 cells.
   Cell* row(int r) { return r == kRows ? bottom_.data() : filled(ring_index(r)); }
   const Cell* row(int r) const { return r == kRows ? bottom_.data() : filled(ring_index(r)); }
+  // Row r without filling it in: cells 1 to `written` as they are, every cell after them a blank
+  // (code 32). For a snapshot that skips the blank rows of a cleared screen.
+  const Cell* row_written(int r, int& written) const {
+    if (r == kRows) {
+      written = kColumns;
+      return bottom_.data();
+    }
+    const int i = ring_index(r);
+    written = written_[i];
+    return window_[i].data();
+  }
   Cell& at(int r, int c) { return row(r)[c - 1]; }
   const Cell& at(int r, int c) const { return row(r)[c - 1]; }
 

@@ -40,7 +40,9 @@ std::optional<std::uint8_t> ByteStreamKeys::next_byte() {
   return buffer_[pos_++];
 }
 
-bool ByteStreamKeys::key_waiting() { return pos_ < count_ || fill(false); }
+bool ByteStreamKeys::key_waiting() {
+  return pos_ < count_ || fill(false);
+}
 
 std::optional<Key> ByteStreamKeys::read_key() {
   std::optional<std::uint8_t> b = next_byte();
@@ -58,7 +60,9 @@ void ByteStreamKeys::discard_waiting() {
 
 namespace {
 
-bool is_blank(std::uint8_t c) { return c == 0 || c == 32 || c == 255; }
+bool is_blank(std::uint8_t c) {
+  return c == 0 || c == 32 || c == 255;
+}
 
 void write_all(int fd, const std::string& text) {
   std::size_t done = 0;
@@ -73,20 +77,22 @@ void write_all(int fd, const std::string& text) {
 }  // namespace
 
 std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
-  std::string out;
+  // Each row up to its last visible character; rows blanked and not written since have none.
+  int ends[ScreenModel::kRows] = {};
+  const Cell* rows[ScreenModel::kRows] = {};
   int last_row = 0;
   for (int r = 1; r <= ScreenModel::kRows; ++r) {
-    const Cell* row = screen.row(r);
-    for (int c = 0; c < ScreenModel::kColumns; ++c) {
-      if (!is_blank(row[c].ch)) last_row = r;
-    }
+    int end = 0;
+    const Cell* row = screen.row_written(r, end);
+    while (end > 0 && is_blank(row[end - 1].ch)) --end;
+    rows[r - 1] = row;
+    ends[r - 1] = end;
+    if (end > 0) last_row = r;
   }
+  std::string out;
   if (last_row == 0) return out;
   for (int r = 1; r <= last_row; ++r) {
-    const Cell* row = screen.row(r);
-    int end = ScreenModel::kColumns;
-    while (end > 0 && is_blank(row[end - 1].ch)) --end;
-    for (int c = 0; c < end; ++c) out += cp437_utf8(row[c].ch);
+    for (int c = 0; c < ends[r - 1]; ++c) out += cp437_utf8(rows[r - 1][c].ch);
     out += '\n';
   }
   out += "\f\n";
