@@ -116,6 +116,33 @@ TEST(EchoTest, GlyphsWithoutALineEndAfterShortLines) {
   }
 }
 
+// Tabs anywhere in a line: from column 1, 80 and the wrap position, and enough of them to take
+// a line past 80 columns.
+TEST(EchoTest, TabsInsideLines) {
+  const std::string lines[] = {"\t",
+                               "a\tb",
+                               std::string(79, 'x') + "\tz",
+                               std::string(80, 'x') + "\t",
+                               std::string(12, '\t') + "end",
+                               "\t\t" + std::string(70, 'y') + "\t\t",
+                               std::string(30, '\t')};
+  for (const char* end : {"\n", "\r\n"}) {
+    std::string text;
+    for (int round = 0; round < 20; ++round) {
+      for (const std::string& line : lines) text += line + end;
+      text += std::string(round % 5, 'q') + "\t";  // and a tab without a line end after it
+    }
+    for (Start s : kStarts) {
+      expect_same_screen({text}, s);
+      std::vector<std::string> odd;
+      for (std::size_t i = 0, k = 1; i < text.size(); i += k, k = k * 5 % 97 + 1) {
+        odd.push_back(text.substr(i, k));
+      }
+      expect_same_screen(odd, s);
+    }
+  }
+}
+
 // Any bytes: mostly short lines with every acting code mixed in now and then.
 TEST(EchoTest, RandomBytesWithEveryControlCode) {
   std::mt19937 rng(1234);
