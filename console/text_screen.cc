@@ -370,6 +370,7 @@ int Console::write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_
 int Console::scroll_through(const std::uint8_t* bytes, int n) {
   constexpr int kColumns = ScreenModel::kColumns;
   constexpr int kRows = ScreenModel::kWindowRows;
+  static_assert(StretchMarks::kWords * 64 >= kScrollPiece, "a stretch's marks fit");
   StretchMarks marks;
   const std::uint64_t* ends = marks.ends;
   const int stop = mark_stretch(bytes, n, marks);
