@@ -113,7 +113,7 @@ struct Scan {
 std::string numbered_lines(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) {
-    char line[16];
+    char line[32];
     std::snprintf(line, sizeof line, "line %04d\r\n", i);
     text += line;
   }
@@ -146,7 +146,7 @@ TEST(ScanOrderTest, EveryByteOfADeviceIsShownBeforeTheNextIsWaitedFor) {
     const std::string shown = screen_text(s.console);
     const int complete = (read - 1) / 11;  // lines fully read
     if (complete > 0) {
-      char line[16];
+      char line[32];
       std::snprintf(line, sizeof line, "line %04d", complete - 1);
       EXPECT_NE(shown.find(line), std::string::npos) << "read " << read;
       ++checked;
