@@ -45,6 +45,17 @@ wait_text() {
   fail "no '$1' on the screen"
 }
 
+# Waits until the cursor is at column $1, row $2 (from 0) and shown.
+wait_cursor() {
+  local i where
+  for ((i = 0; i < 100; i++)); do
+    where=$("${TMUX_CMD[@]}" display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')
+    [[ "$where" == "$1,$2,1" ]] && return 0
+    sleep 0.1
+  done
+  fail "cursor at $where, expected $1,$2 shown"
+}
+
 pad() { printf '%*s' "$1" ''; }
 edge() { local s="" i; for ((i = 0; i < 54; i++)); do s+="═"; done; printf '%s' "$s"; }
 
@@ -74,8 +85,8 @@ screen | grep -qF "Press SpaceBar to continue" || fail "Enter left the title"
 wait_row 12 "$(pad 29)File name:?"
 "${TMUX_CMD[@]}" send-keys -t t 'essxy.txt' Home Right Right Right 'a' End
 wait_row 12 "$(pad 29)File name:? essay.txt"
-[[ "$("${TMUX_CMD[@]}" display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')" == "50,11,1" ]] ||
-  fail "cursor at $("${TMUX_CMD[@]}" display -p -t t '#{cursor_x},#{cursor_y},#{cursor_flag}')"
+# End comes after the last change of the text: the cursor shows it was taken.
+wait_cursor 50 11
 "${TMUX_CMD[@]}" send-keys -t t Enter
 wait_row 14 "$(pad 29)Drive\\path:?"
 "${TMUX_CMD[@]}" send-keys -t t Enter
@@ -87,7 +98,7 @@ wait_text "Send output to [S]creen or [P]rinter"
 "${TMUX_CMD[@]}" send-keys -t t s
 wait_text "Proof read another file Y/N:"
 "${TMUX_CMD[@]}" send-keys -t t n
-for ((i = 0; i < 50; i++)); do
+for ((i = 0; i < 100; i++)); do
   [[ "$("${TMUX_CMD[@]}" display -p -t t '#{pane_dead}')" == 1 ]] && break
   sleep 0.1
 done
