@@ -196,9 +196,9 @@ class TerminalDisplay : public Display {
     draw(screen);
   }
   void before_clear(const ScreenModel& screen) override { screen_ = &screen; }
-  void bell() override {
-    if (!finished_) write_all(fd_, "\a", 1);
-  }
+  // The bell rings with the next frame: a file full of bells costs no write per byte, and
+  // many bells within one frame are one sound anyway.
+  void bell() override { bell_pending_ = true; }
   void pause_ms(int ms) override {
     if (screen_ != nullptr) draw(*screen_);
     timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
@@ -238,6 +238,10 @@ class TerminalDisplay : public Display {
     }
     frame_.clear();
     renderer_.render(screen, frame_);
+    if (bell_pending_) {
+      frame_ += '\a';
+      bell_pending_ = false;
+    }
     if (!frame_.empty()) write_all(fd_, frame_.data(), frame_.size());
     last_frame_ = seconds_now();
     set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
@@ -269,6 +273,7 @@ class TerminalDisplay : public Display {
   const ScreenModel* screen_ = nullptr;
   double last_frame_ = 0;
   bool finished_ = false;
+  bool bell_pending_ = false;
   int hand_back_row_ = 0, hand_back_column_ = 0;
 };
 

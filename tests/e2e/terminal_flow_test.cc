@@ -123,6 +123,17 @@ TEST(TerminalFlow, FileOfEscapeSequencesIsShownAsGlyphsOnly) {
   EXPECT_EQ(vt.cell(11, 30).fg, (VtColour{0xAA, 0xAA, 0xAA}));
 }
 
+// A bell in the file rings with the next frame: thousands of them cost a handful of writes.
+TEST(TerminalFlow, BellsInAFileRingWithTheFrames) {
+  TempDir dir;
+  dir.write("bells.txt", std::string(20000, '\a') + "end. ");
+  VtSession vt(in(dir));
+  analyse(vt, "bells.txt");
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_GE(vt.bells(), 1);
+  EXPECT_LE(vt.bells(), 100);
+}
+
 TEST(TerminalFlow, RedirectedInputAnswersThePromptsOnTheTerminalScreen) {
   TempDir dir;
   dir.write("essay.txt", "One sentence here.\r\n");
