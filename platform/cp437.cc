@@ -36,28 +36,17 @@ constexpr char32_t kHighGlyphs[129] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248 ° ∙ · √ ⁿ ² ■ nbsp
 };
 
-std::string encode_utf8(char32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
-}
-
 struct Tables {
   std::array<std::string, 256> utf8;
   std::array<std::pair<char32_t, std::uint8_t>, 256> by_code_point;
   Tables() {
     for (int c = 0; c < 256; ++c) {
       char32_t cp = cp437_to_unicode(static_cast<std::uint8_t>(c));
-      utf8[c] = (c == 0 || c == 255) ? std::string(" ") : encode_utf8(cp);
+      utf8[c] = (c == 0 || c == 255) ? std::string(" ") : [cp] {
+        std::string glyph;
+        append_utf8(glyph, cp);
+        return glyph;
+      }();
       by_code_point[c] = {cp, static_cast<std::uint8_t>(c)};
     }
     std::sort(by_code_point.begin(), by_code_point.end());
@@ -70,6 +59,24 @@ const Tables& tables() {
 }
 
 }  // namespace
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
 
 char32_t cp437_to_unicode(std::uint8_t code) {
   if (code < 32) return kLowGlyphs[code];

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace scribo {
@@ -12,6 +13,9 @@ char32_t cp437_to_unicode(std::uint8_t code);
 // The glyph of `code` as UTF-8 (1 to 3 bytes), for the terminal and the snapshots. 0, 32 and 255
 // come out as a blank.
 std::string_view cp437_utf8(std::uint8_t code);
+
+// Appends the UTF-8 form of a code point (up to U+10FFFF).
+void append_utf8(std::string& out, char32_t code_point);
 
 // The code page 437 code of a typed character, or nullopt when the code page lacks it. Control
 // characters and ASCII map to themselves.
