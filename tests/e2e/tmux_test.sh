@@ -61,8 +61,10 @@ edge() { local s="" i; for ((i = 0; i < 54; i++)); do s+="═"; done; printf '%s
 
 printf 'The cat sat on the mat. It was happy there.\r\n' >"$WORK/essay.txt"
 
-"${TMUX_CMD[@]}" new-session -d -s t -x 80 -y 25 -c "$WORK" "$BIN" || fail "tmux did not start"
-"${TMUX_CMD[@]}" set-option -t t remain-on-exit on >/dev/null
+# The exit status is written to a file by the shell that runs the program; the pane stays to
+# be read after the end.
+"${TMUX_CMD[@]}" new-session -d -s t -x 80 -y 25 -c "$WORK" \
+  "'$BIN'; echo \$? >'$WORK/status'; sleep 60" || fail "tmux did not start"
 
 # The title frame and its lines.
 wait_text "Press SpaceBar to continue"
@@ -99,9 +101,9 @@ wait_text "Send output to [S]creen or [P]rinter"
 wait_text "Proof read another file Y/N:"
 "${TMUX_CMD[@]}" send-keys -t t n
 for ((i = 0; i < 100; i++)); do
-  [[ "$("${TMUX_CMD[@]}" display -p -t t '#{pane_dead}')" == 1 ]] && break
+  [[ -s "$WORK/status" ]] && break
   sleep 0.1
 done
-status=$("${TMUX_CMD[@]}" display -p -t t '#{pane_dead}:#{pane_dead_status}')
-[[ "$status" == "1:0" ]] || fail "program did not end with status 0 ($status)"
+status=$(cat "$WORK/status" 2>/dev/null)
+[[ "$status" == "0" ]] || fail "program did not end with status 0 ($status)"
 echo "PASS"
