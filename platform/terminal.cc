@@ -242,9 +242,11 @@ class TerminalDisplay : public Display {
       frame_ += '\a';
       bell_pending_ = false;
     }
+    // The hand-back text is ready before the frame goes out: a signal that comes once the frame
+    // is visible puts the cursor where the frame shows it.
+    set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
     if (!frame_.empty()) write_all(fd_, frame_.data(), frame_.size());
     last_frame_ = seconds_now();
-    set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
   }
 
   // Prepares the hand-back text for the cursor at (row, column).
