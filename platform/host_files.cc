@@ -1,9 +1,9 @@
 #include "platform/host_files.h"
+#include "platform/host_descriptor.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -166,47 +166,24 @@ std::optional<std::string> find_entry(int dir, const std::string& component) {
 
 class PosixFile : public HostFile {
  public:
-  PosixFile(int fd, bool device) : fd_(fd), device_(device) {}
-  ~PosixFile() override {
-    if (fd_ < 0) return;
-    if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    ::close(fd_);
-  }
+  PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
 
   bool is_character_device() const override { return device_; }
-
-  void switch_to_raw() override {
-    if (!::isatty(fd_)) return;
-    if (::tcgetattr(fd_, &saved_) != 0) throw HostError(errno);
-    termios raw = saved_;
-    ::cfmakeraw(&raw);
-    if (::tcsetattr(fd_, TCSANOW, &raw) != 0) throw HostError(errno);
-    raw_ = true;
-  }
+  void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
     for (;;) {
-      const ssize_t n = ::read(fd_, into.data(), into.size());
+      const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw HostError(errno);
     }
   }
 
-  void close() override {
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return;
-    int error = 0;
-    if (raw_ && ::tcsetattr(fd, TCSANOW, &saved_) != 0) error = errno;
-    // The descriptor is gone after close() even when it reports EINTR.
-    if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
-    if (error != 0) throw HostError(error);
-  }
+  void close() override { descriptor_.close(/*drain=*/false); }
 
  private:
-  int fd_;
+  HostDescriptor descriptor_;
   bool device_;
-  bool raw_ = false;
-  termios saved_{};
 };
 
 class PosixFileSystem : public HostFileSystem {

@@ -1,4 +1,5 @@
 #include "platform/printer_port.h"
+#include "platform/host_descriptor.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -6,7 +7,6 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -45,38 +45,16 @@ void write_one(int fd, std::uint8_t byte) {
 // A printer device, a FIFO, a terminal or a file appended to.
 class DescriptorPrinter : public PrinterPort {
  public:
-  explicit DescriptorPrinter(int fd) : fd_(fd) {}
-  ~DescriptorPrinter() override {
-    if (fd_ < 0) return;
-    if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
-    ::close(fd_);
-  }
+  explicit DescriptorPrinter(int fd) : descriptor_(fd) {}
 
   // A terminal passes every byte through untouched until the port is closed.
-  void switch_to_raw() {
-    if (!::isatty(fd_)) return;
-    if (::tcgetattr(fd_, &saved_) != 0) throw HostError(errno);
-    termios raw = saved_;
-    ::cfmakeraw(&raw);
-    if (::tcsetattr(fd_, TCSANOW, &raw) != 0) throw HostError(errno);
-    raw_ = true;
-  }
-
-  void write_byte(std::uint8_t byte) override { write_one(fd_, byte); }
-
-  void close() override {
-    const int fd = std::exchange(fd_, -1);
-    if (fd < 0) return;
-    int error = 0;
-    if (raw_ && ::tcsetattr(fd, TCSADRAIN, &saved_) != 0) error = errno;
-    if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
-    if (error != 0) throw HostError(error);
-  }
+  void switch_to_raw() { descriptor_.switch_to_raw(); }
+  void write_byte(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
+  // What was sent reaches a terminal before its modes are put back.
+  void close() override { descriptor_.close(/*drain=*/true); }
 
  private:
-  int fd_;
-  bool raw_ = false;
-  termios saved_{};
+  HostDescriptor descriptor_;
 };
 
 // Starts `argv` directly (no shell) with the given standard input and output; standard error

@@ -1,0 +1,37 @@
+#include "platform/host_descriptor.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/host_error.h"
+
+namespace scribo {
+
+HostDescriptor::~HostDescriptor() {
+  if (fd_ < 0) return;
+  if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  ::close(fd_);
+}
+
+void HostDescriptor::switch_to_raw() {
+  if (!::isatty(fd_)) return;
+  if (::tcgetattr(fd_, &saved_) != 0) throw HostError(errno);
+  termios raw = saved_;
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) throw HostError(errno);
+  raw_ = true;
+}
+
+void HostDescriptor::close(bool drain) {
+  const int fd = std::exchange(fd_, -1);
+  if (fd < 0) return;
+  int error = 0;
+  if (raw_ && ::tcsetattr(fd, drain ? TCSADRAIN : TCSANOW, &saved_) != 0) error = errno;
+  // The descriptor is gone after close() even when it reports EINTR.
+  if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error != 0) throw HostError(error);
+}
+
+}  // namespace scribo
