@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "console/canonical_name.h"
 #include "console/error_code.h"
@@ -12,13 +13,9 @@
 namespace scribo {
 namespace {
 
-// The code of a refused open of a file for input.
-int open_code(const HostError& e) {
+// The codes that a refused open and a failed read or close have in common.
+std::optional<int> file_code(const HostError& e) {
   switch (e.error()) {
-    case ENOENT:
-      return e.directory_missing() ? code::kPathNotFound : code::kFileNotFound;
-    case ENOTDIR:
-      return code::kPathNotFound;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -37,33 +34,22 @@ int open_code(const HostError& e) {
     case ENODEV:
       return code::kDeviceUnavailable;
     default:
-      return code::kFileNotFound;
+      return std::nullopt;
   }
+}
+
+// The code of a refused open of a file for input.
+int open_code(const HostError& e) {
+  if (e.error() == ENOENT) {
+    return e.directory_missing() ? code::kPathNotFound : code::kFileNotFound;
+  }
+  if (e.error() == ENOTDIR) return code::kPathNotFound;
+  return file_code(e).value_or(code::kFileNotFound);
 }
 
 // The code of a failed read or close of an input channel.
 int read_code(const HostError& e, bool device) {
-  switch (e.error()) {
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-      return code::kPathFileAccessError;
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-      return code::kPermissionDenied;
-    case ENOMEDIUM:
-      return code::kDiskNotReady;
-    case EMEDIUMTYPE:
-      return code::kDiskMediaError;
-    case EIO:
-      return code::kDeviceIoError;
-    case ENXIO:
-    case ENODEV:
-      return code::kDeviceUnavailable;
-    default:
-      return device ? code::kDeviceIoError : code::kPathFileAccessError;
-  }
+  return file_code(e).value_or(device ? code::kDeviceIoError : code::kPathFileAccessError);
 }
 
 // The code of a failed one-byte write to a printer.
