@@ -1,6 +1,7 @@
 #include "platform/printer_port.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,21 @@ namespace scribo {
 namespace {
 
 using testing::code_of;
+
+// Reads up to `want` bytes, waiting up to two seconds for them: a terminal
+// hands written bytes to its master side in its own time, not all at once.
+std::string read_waiting(int fd, std::size_t want) {
+  std::string got;
+  char buffer[64];
+  while (got.size() < want) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 2000) <= 0) break;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  return got;
+}
 
 // Sets an environment variable for the length of a test.
 class ScopedEnv {
@@ -135,9 +151,7 @@ TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
   tcgetattr(watch, &during);
   EXPECT_FALSE(during.c_oflag & OPOST);
   channels.put_text(1, "a\n");  // no translation of the 10 into 13 10 by the terminal
-  char got[8] = {};
-  EXPECT_EQ(::read(master, got, sizeof got), 2);
-  EXPECT_EQ(std::string(got, 2), "a\n");
+  EXPECT_EQ(read_waiting(master, 2), "a\n");
   channels.close_channel(1);
   termios after{};
   tcgetattr(watch, &after);
