@@ -1,0 +1,101 @@
+// The another-file question: only "Y" and "y" start again; every other key text ends the run
+// on a blank screen, and a key without a text is no answer at all.
+#include "flow/main_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "console/channels.h"
+#include "tests/support/fake_files.h"
+#include "tests/support/fake_host.h"
+
+namespace scribo {
+namespace {
+
+class WaitedKeys : public testing::FakeKeys {
+ public:
+  bool waits_when_polled() const override { return true; }
+};
+
+// Keeps the screen as it stood before every clear and at the end.
+class ScreensDisplay : public testing::FakeDisplay {
+ public:
+  void before_clear(const ScreenModel& screen) override { screens.push_back(screen); }
+  void finish(const ScreenModel& screen) override {
+    FakeDisplay::finish(screen);
+    last = screen;
+  }
+  std::vector<ScreenModel> screens;
+  ScreenModel last;
+};
+
+std::string row(const ScreenModel& s, int r) {
+  std::string text;
+  for (int c = 1; c <= ScreenModel::kColumns; ++c) text += static_cast<char>(s.at(r, c).ch);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+struct AnotherFileCase {
+  const char* name;
+  std::vector<Key> answer;
+  bool again;
+};
+
+std::vector<Key> typed(std::string_view text) {
+  std::vector<Key> keys;
+  for (unsigned char c : text) keys.push_back(Key::character(c));
+  return keys;
+}
+
+TEST(MainFlow, AnotherFileKeys) {
+  const AnotherFileCase cases[] = {
+      {"n", typed("n"), false},
+      {"N", typed("N"), false},
+      {"Esc", typed("\x1b"), false},
+      {"Enter", typed("\r"), false},
+      {"space", typed(" "), false},
+      {"F1", {Key::extended(59)}, false},
+      {"Ctrl+C", typed("\x03"), false},
+      {"y", typed("y"), true},
+      {"Y", typed("Y"), true},
+      {"no text, then y", {Key::silent(), Key::ctrl_break(), Key::character('y')}, true},
+  };
+  for (const AnotherFileCase& c : cases) {
+    ScreensDisplay display;
+    WaitedKeys keys;
+    Console console{display, keys, keys};
+    testing::FakeFileSystem files;
+    files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};
+    testing::FakePrinters printers;
+    Channels channels{console, files, printers};
+
+    keys.type(" f.txt\r\r\rs");
+    for (const Key& k : c.answer) keys.press(k);
+    if (c.again) keys.type("g.txt\r\r\rsn");
+    files.files["C:\\DOCS\\G.TXT"] = {"a b c. ", false};
+
+    EXPECT_EQ(run_program(console, channels, false), 0) << c.name;
+    EXPECT_TRUE(keys.keys.empty()) << c.name;
+    EXPECT_EQ(files.opened.size(), c.again ? 2u : 1u) << c.name;
+    EXPECT_EQ(channels.record(1), nullptr) << c.name;
+    // The run ends on a blank screen in the program's colours.
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(row(display.last, r), "") << c.name << r;
+    EXPECT_EQ(display.last.at(10, 10).attr, 0x17) << c.name;
+    if (c.again) {
+      // The second file's prompts on a screen of their own; then its echo, the output
+      // choice and its report.
+      const ScreenModel& prompts = display.screens[display.screens.size() - 4];
+      EXPECT_EQ(row(prompts, 12), std::string(29, ' ') + "File name:? g.txt") << c.name;
+      EXPECT_EQ(row(prompts, 14), std::string(29, ' ') + "Drive\\path:?") << c.name;
+      EXPECT_EQ(row(prompts, 1), "") << c.name;
+      const ScreenModel& report = display.screens.back();
+      EXPECT_EQ(row(report, 6), std::string(28, ' ') + "File title: g.txt") << c.name;
+      EXPECT_EQ(row(report, 8), std::string(28, ' ') + "Total words: 3") << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scribo
