@@ -113,9 +113,8 @@ std::string canonical_name(std::string_view name, HostFileSystem& files) {
   std::size_t i = 0;
   char drive;
   if (name.size() >= 2 && name[1] == ':') {
+    // Any byte names a drive; one that does not exist is refused when it is asked about.
     drive = capital(name[0]);
-    const auto byte = static_cast<std::uint8_t>(drive);
-    if (byte < 32 || byte > 126) raise_error(code::kBadFileName);
     i = 2;
   } else {
     drive = files.current_drive();

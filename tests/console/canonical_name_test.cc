@@ -44,6 +44,7 @@ TEST_F(CanonicalNameTest, ResolvesNamesAgainstDriveAndDirectory) {
       {"\\data\\file.txt", "C:\\DATA\\FILE.TXT"},
       {"/data/file.txt", "C:/DATA/FILE.TXT"},
       {"d:\\x", "D:\\X"},  // an absolute name needs no current directory
+      {"\x82:\\x", "\x82:\\X"},
       {"C:", "C:\\DOCS\\"},
       {"", "C:\\DOCS\\"},
       {".", "C:\\DOCS\\"},
@@ -79,12 +80,13 @@ TEST_F(CanonicalNameTest, RefusesBrokenNamesAndPatterns) {
       {"SCR:", "", code::kBadFileName},
       {"caf\xe9.txt", "", code::kBadFileName},
       {"\x80", "", code::kBadFileName},
-      {"\xa0:x", "", code::kBadFileName},
       {"a\tb", "", code::kBadFileName},
       {"a\x7f", "", code::kBadFileName},
       {std::string("a\0b", 3), "", code::kBadFileName},
       {"d:x", "", code::kDeviceUnavailable},  // no drive D: no current directory
       {"d:", "", code::kDeviceUnavailable},
+      {"\xa0:x", "", code::kDeviceUnavailable},  // any byte names a drive, here one not there
+      {"\x01:x\x01", "", code::kDeviceUnavailable},
   };
   for (const Case& c : cases) check(c);
   for (char forbidden : std::string("\"+,:;<=>[]|")) {

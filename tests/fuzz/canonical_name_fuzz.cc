@@ -68,9 +68,6 @@ Outcome model_canonical(std::string_view typed, char current_drive,
   char drive = current_drive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = name[0];
-    if (static_cast<unsigned char>(drive) < 32 || static_cast<unsigned char>(drive) > 126) {
-      return 64;
-    }
     i = 2;
   }
   // Components with the separator typed after each (0 for none).
