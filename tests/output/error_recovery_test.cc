@@ -254,7 +254,10 @@ TEST_F(FlowFixture, AtTheTerminalTheFatalStopWaitsForAKey) {
   run(/*interactive=*/true);
   const std::string last = display.screens.back();
   EXPECT_NE(last.find("Path not found in line 150"), std::string::npos) << last;
-  EXPECT_NE(last.find("\nHit any key to return to system\n"), std::string::npos) << last;
+  // The report's own line end, then the stop's: one empty row before the notice.
+  EXPECT_NE(last.find("at address 1A2F:0096\n\nHit any key to return to system\n"),
+            std::string::npos)
+      << last;
   // 70 reveal steps of the title at 12 ms, then the stop's own pause.
   EXPECT_EQ(display.paused_ms, 70 * 12 + 500);
   EXPECT_TRUE(keys.keys.empty());
@@ -266,8 +269,11 @@ TEST_F(FlowFixture, BreakAtATrapPromptStops) {
       "ab\x03");
   run(/*interactive=*/true);
   const std::string last = display.screens.back();
-  EXPECT_NE(last.find("FILE NOT FOUND. NEW FILE NAME? ab*Break*\n"), std::string::npos) << last;
-  EXPECT_NE(last.find("Hit any key to return to system"), std::string::npos);
+  // No line end of its own follows "*Break*": the notice is on the very next row.
+  EXPECT_NE(
+      last.find("FILE NOT FOUND. NEW FILE NAME? ab*Break*\nHit any key to return to system\n"),
+      std::string::npos)
+      << last;
 }
 
 }  // namespace
