@@ -13,29 +13,9 @@
 namespace scribo {
 namespace {
 
-class WaitedKeys : public testing::FakeKeys {
- public:
-  bool waits_when_polled() const override { return true; }
-};
-
-// Keeps the screen as it stood before every clear and at the end.
-class ScreensDisplay : public testing::FakeDisplay {
- public:
-  void before_clear(const ScreenModel& screen) override { screens.push_back(screen); }
-  void finish(const ScreenModel& screen) override {
-    FakeDisplay::finish(screen);
-    last = screen;
-  }
-  std::vector<ScreenModel> screens;
-  ScreenModel last;
-};
-
-std::string row(const ScreenModel& s, int r) {
-  std::string text;
-  for (int c = 1; c <= ScreenModel::kColumns; ++c) text += static_cast<char>(s.at(r, c).ch);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing::row_trimmed;
+using testing::ScreensDisplay;
+using testing::WaitedKeys;
 
 struct AnotherFileCase {
   const char* name;
@@ -81,18 +61,18 @@ TEST(MainFlow, AnotherFileKeys) {
     EXPECT_EQ(files.opened.size(), c.again ? 2u : 1u) << c.name;
     EXPECT_EQ(channels.record(1), nullptr) << c.name;
     // The run ends on a blank screen in the program's colours.
-    for (int r = 1; r <= 24; ++r) EXPECT_EQ(row(display.last, r), "") << c.name << r;
+    for (int r = 1; r <= 24; ++r) EXPECT_EQ(row_trimmed(display.last, r), "") << c.name << r;
     EXPECT_EQ(display.last.at(10, 10).attr, 0x17) << c.name;
     if (c.again) {
       // The second file's prompts on a screen of their own; then its echo, the output
       // choice and its report.
-      const ScreenModel& prompts = display.screens[display.screens.size() - 4];
-      EXPECT_EQ(row(prompts, 12), std::string(29, ' ') + "File name:? g.txt") << c.name;
-      EXPECT_EQ(row(prompts, 14), std::string(29, ' ') + "Drive\\path:?") << c.name;
-      EXPECT_EQ(row(prompts, 1), "") << c.name;
-      const ScreenModel& report = display.screens.back();
-      EXPECT_EQ(row(report, 6), std::string(28, ' ') + "File title: g.txt") << c.name;
-      EXPECT_EQ(row(report, 8), std::string(28, ' ') + "Total words: 3") << c.name;
+      const ScreenModel& prompts = display.cleared[display.cleared.size() - 4];
+      EXPECT_EQ(row_trimmed(prompts, 12), std::string(29, ' ') + "File name:? g.txt") << c.name;
+      EXPECT_EQ(row_trimmed(prompts, 14), std::string(29, ' ') + "Drive\\path:?") << c.name;
+      EXPECT_EQ(row_trimmed(prompts, 1), "") << c.name;
+      const ScreenModel& report = display.cleared.back();
+      EXPECT_EQ(row_trimmed(report, 6), std::string(28, ' ') + "File title: g.txt") << c.name;
+      EXPECT_EQ(row_trimmed(report, 8), std::string(28, ' ') + "Total words: 3") << c.name;
     }
   }
 }

@@ -24,12 +24,7 @@ class StepDisplay : public testing::FakeDisplay {
   std::vector<ScreenModel> steps;
 };
 
-// Keys waited for when polled, as in headless mode: a wait that misses its key ends the run
-// instead of polling for ever.
-class WaitedKeys : public testing::FakeKeys {
- public:
-  bool waits_when_polled() const override { return true; }
-};
+using testing::WaitedKeys;
 
 struct TitleTest : ::testing::Test {
   StepDisplay display;

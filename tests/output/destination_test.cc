@@ -12,21 +12,12 @@
 namespace scribo {
 namespace {
 
-// Keys waited for when polled: a wait that misses its key ends the run instead of spinning.
-class WaitedKeys : public testing::FakeKeys {
- public:
-  bool waits_when_polled() const override { return true; }
-};
-
-// Keeps the screen as it stood before every clear.
-class ClearsDisplay : public testing::FakeDisplay {
- public:
-  void before_clear(const ScreenModel& screen) override { cleared.push_back(screen); }
-  std::vector<ScreenModel> cleared;
-};
+using testing::row_trimmed;
+using testing::ScreensDisplay;
+using testing::WaitedKeys;
 
 struct DestinationTest : ::testing::Test {
-  ClearsDisplay display;
+  ScreensDisplay display;
   WaitedKeys keys;
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
@@ -51,12 +42,6 @@ struct DestinationTest : ::testing::Test {
     keys.press(Key::silent());
     keys.press(Key::ctrl_break());
   }
-  static std::string row(const ScreenModel& s, int r) {
-    std::string text;
-    for (int c = 1; c <= ScreenModel::kColumns; ++c) text += static_cast<char>(s.at(r, c).ch);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
 };
 
 TEST_F(DestinationTest, ScreenKeysOpenTheScreenDevice) {
@@ -70,8 +55,9 @@ TEST_F(DestinationTest, ScreenKeysOpenTheScreenDevice) {
     EXPECT_EQ(channels.record(1)->mode, ChannelMode::kOutput);
     EXPECT_EQ(keys.keys.size(), 1u) << key;
     // The prompt stayed on the cleared screen through the ignored keys.
-    EXPECT_EQ(row(con.screen(), 1), "");
-    EXPECT_EQ(row(con.screen(), 12).substr(19), "\xba Send output to [S]creen or [P]rinter \xba");
+    EXPECT_EQ(row_trimmed(con.screen(), 1), "");
+    EXPECT_EQ(row_trimmed(con.screen(), 12).substr(19),
+              "\xba Send output to [S]creen or [P]rinter \xba");
     EXPECT_EQ(printers.opens, 0);
     channels.close_all();
     keys.keys.clear();
@@ -92,9 +78,9 @@ TEST_F(DestinationTest, PrinterKeysShowTheReadyPromptThenThePleaseWaitLine) {
     // Screens cleared: the echo, the output choice, the printer-ready prompt.
     ASSERT_EQ(display.cleared.size(), 3u);
     const ScreenModel& ready = display.cleared[2];
-    EXPECT_EQ(row(ready, 12).substr(22), "\xba Turn on printer and press ENTER \xba");
+    EXPECT_EQ(row_trimmed(ready, 12).substr(22), "\xba Turn on printer and press ENTER \xba");
     EXPECT_EQ(keys.keys.size(), 1u) << key;
-    EXPECT_EQ(row(con.screen(), 12), std::string(27, ' ') + "Please wait......Printing");
+    EXPECT_EQ(row_trimmed(con.screen(), 12), std::string(27, ' ') + "Please wait......Printing");
     EXPECT_EQ(con.cursor_row(), 13);
     EXPECT_EQ(printers.sent(1), "");
     channels.close_all();

@@ -47,6 +47,36 @@ class FakeKeys : public KeySource {
   std::deque<Key> keys;
 };
 
+// Keys waited for when polled, as in headless mode: a wait that misses its key ends the run
+// instead of polling for ever.
+class WaitedKeys : public FakeKeys {
+ public:
+  bool waits_when_polled() const override { return true; }
+};
+
+// Keeps the screen as it stood before every clear and at the end.
+class ScreensDisplay : public FakeDisplay {
+ public:
+  void before_clear(const ScreenModel& screen) override {
+    FakeDisplay::before_clear(screen);
+    cleared.push_back(screen);
+  }
+  void finish(const ScreenModel& screen) override {
+    FakeDisplay::finish(screen);
+    last = screen;
+  }
+  std::vector<ScreenModel> cleared;
+  ScreenModel last;
+};
+
+// Row r of a screen as text, cells as their codes, without its trailing blanks.
+inline std::string row_trimmed(const ScreenModel& screen, int r) {
+  std::string s;
+  for (int c = 1; c <= ScreenModel::kColumns; ++c) s += static_cast<char>(screen.at(r, c).ch);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
 // A console over fakes, with helpers to read the screen back.
 struct FakeConsole {
   FakeDisplay display;
@@ -62,11 +92,7 @@ struct FakeConsole {
     return s;
   }
   // Row r without its trailing blanks.
-  std::string row_trimmed(int r) const {
-    std::string s = row_text(r);
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
+  std::string row_trimmed(int r) const { return testing::row_trimmed(console.screen(), r); }
 };
 
 }  // namespace scribo::testing
