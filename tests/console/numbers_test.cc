@@ -18,6 +18,7 @@
 #include "console/error_code.h"
 #include "console/extended_float.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/number_reference.h"
 #include "tests/support/raised_code.h"
 
 namespace scribo {
@@ -78,84 +79,8 @@ TEST(NumberText, KnownValues) {
   EXPECT_EQ(static_cast<double>(0.099999995f), 0.0999999940395355224609375);
 }
 
-// Independent reference: the exact decimal expansion by halving or doubling a digit string, then
-// rounding and laying out from the position of the leading digit.
-struct Decimal {
-  std::string digits;  // without a point
-  int fraction = 0;    // how many of them lie after the point
-};
-
-Decimal exact_decimal(float x) {
-  const auto bits = std::bit_cast<std::uint32_t>(x);
-  const int field = static_cast<int>((bits >> 23) & 0xFF);
-  std::uint32_t m = bits & 0x7FFFFF;
-  int e2 = -149;
-  if (field != 0) {
-    m |= 0x800000;
-    e2 = field - 150;
-  }
-  Decimal d{std::to_string(m), 0};
-  for (; e2 > 0; --e2) {  // double
-    int carry = 0;
-    for (auto it = d.digits.rbegin(); it != d.digits.rend(); ++it) {
-      const int v = (*it - '0') * 2 + carry;
-      *it = static_cast<char>('0' + v % 10);
-      carry = v / 10;
-    }
-    if (carry) d.digits.insert(d.digits.begin(), '1');
-  }
-  for (; e2 < 0; ++e2) {  // halve, one more digit after the point
-    std::string out;
-    int rest = 0;
-    for (char c : d.digits + "0") {
-      const int v = rest * 10 + (c - '0');
-      out += static_cast<char>('0' + v / 2);
-      rest = v % 2;
-    }
-    d.digits = out;
-    ++d.fraction;
-  }
-  return d;
-}
-
-std::string reference_text(float x) {
-  const Decimal d = exact_decimal(x);
-  const std::size_t first = d.digits.find_first_not_of('0');
-  if (first == std::string::npos) return " 0 ";
-  // Position of the leading digit: 0 for units, -1 for tenths, ...
-  int lead = static_cast<int>(d.digits.size() - first) - d.fraction - 1;
-  std::string sig = d.digits.substr(first);
-  sig.resize(8, '0');
-  const bool up = sig[7] >= '5';
-  sig.resize(7);
-  if (up) {
-    int i = 6;
-    while (i >= 0 && sig[i] == '9') sig[i--] = '0';
-    if (i < 0) {
-      sig = "1000000";
-      ++lead;
-    } else {
-      ++sig[i];
-    }
-  }
-  sig.erase(sig.find_last_not_of('0') + 1);
-  const int last = lead - static_cast<int>(sig.size()) + 1;  // position of the last digit
-  std::string body;
-  if (last >= -7 && lead <= 6) {
-    if (lead >= 0) {
-      const std::string padded = sig + std::string(std::max(0, last), '0');
-      body = padded.substr(0, lead + 1);
-      if (last < 0) body += "." + padded.substr(lead + 1);
-    } else {
-      body = "." + std::string(-lead - 1, '0') + sig;
-    }
-  } else {
-    char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "E%c%02d", lead < 0 ? '-' : '+', std::abs(lead));
-    body = sig.substr(0, 1) + (sig.size() > 1 ? "." + sig.substr(1) : "") + exponent;
-  }
-  return (std::signbit(x) ? "-" : " ") + body + " ";
-}
+using testing::exact_decimal;
+using testing::reference_text;
 
 TEST(NumberText, MatchesTheExactExpansionForAnyValue) {
   std::mt19937 rng(20240611);
@@ -187,8 +112,7 @@ TEST(NumberText, ReferenceAgreesWithTheLibraryAwayFromTies) {
   std::mt19937 rng(7);
   for (int i = 0; i < 2000; ++i) {
     const float v = from_bits(static_cast<std::uint32_t>(rng()) & 0x7F7FFFFF);
-    const Decimal d = exact_decimal(v);
-    std::string sig = d.digits.substr(d.digits.find_first_not_of('0'));
+    std::string sig = exact_decimal(v).digits;
     sig.erase(sig.find_last_not_of('0') + 1);
     if (sig.size() == 8 && sig[7] == '5') continue;
     char lib[32];
