@@ -17,6 +17,7 @@
 #include "console/error_code.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/raised_code.h"
 
 namespace scribo {
@@ -146,23 +147,18 @@ TEST_F(HostFilesTest, CharacterDevicesAndFifosAreReadByteByByte) {
 }
 
 TEST_F(HostFilesTest, TerminalIsRawWhileOpenAndRestoredAtClose) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  const int watch = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-  ASSERT_GE(watch, 0);
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.ready());
   termios before{};
-  ASSERT_EQ(tcgetattr(watch, &before), 0);
+  ASSERT_EQ(tcgetattr(pty.watch(), &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
 
-  channels.open_channel(1, canonical_of(slave), ChannelMode::kInput);
+  channels.open_channel(1, canonical_of(pty.name()), ChannelMode::kInput);
   termios during{};
-  tcgetattr(watch, &during);
+  tcgetattr(pty.watch(), &during);
   EXPECT_FALSE(during.c_lflag & (ICANON | ECHO | ISIG));
   // Control characters come through untouched, without waiting for a line end.
-  ASSERT_EQ(::write(master,
+  ASSERT_EQ(::write(pty.master(),
                     "\x03\x1a"
                     "a",
                     3),
@@ -174,11 +170,9 @@ TEST_F(HostFilesTest, TerminalIsRawWhileOpenAndRestoredAtClose) {
   channels.close_channel(1);
 
   termios after{};
-  tcgetattr(watch, &after);
+  tcgetattr(pty.watch(), &after);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
-  ::close(watch);
-  ::close(master);
 }
 
 TEST_F(HostFilesTest, WorkingDirectoryIsTheCurrentDirectoryOfDriveC) {

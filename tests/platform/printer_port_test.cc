@@ -19,6 +19,7 @@
 #include "console/error_code.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/pty_pair.h"
 #include "tests/support/raised_code.h"
 
 namespace scribo {
@@ -137,28 +138,22 @@ TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
 }
 
 TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  const std::string slave = ptsname(master);
-  const int watch = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+  testing::PtyPair pty;
+  ASSERT_TRUE(pty.ready());
   termios before{};
-  tcgetattr(watch, &before);
-  ScopedEnv lpt("SCRIBOMETRIX_LPT1", slave);
+  tcgetattr(pty.watch(), &before);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", pty.name());
   channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
   termios during{};
-  tcgetattr(watch, &during);
+  tcgetattr(pty.watch(), &during);
   EXPECT_FALSE(during.c_oflag & OPOST);
   channels.put_text(1, "a\n");  // no translation of the 10 into 13 10 by the terminal
-  EXPECT_EQ(read_waiting(master, 2), "a\n");
+  EXPECT_EQ(read_waiting(pty.master(), 2), "a\n");
   channels.close_channel(1);
   termios after{};
-  tcgetattr(watch, &after);
+  tcgetattr(pty.watch(), &after);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
-  ::close(watch);
-  ::close(master);
 }
 
 TEST_F(PrinterPortTest, SpoolerJobGetsTheBytesAndIsSubmittedAtClose) {
