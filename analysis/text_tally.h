@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/numbers.h"
+#include "console/number.h"
 
 namespace scribo {
 

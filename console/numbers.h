@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/extended_float.h"
+#include "console/number.h"
 #include "console/text_screen.h"
 
 // The platform's long double is the 80-bit extended format where it has a 64-bit significand
@@ -16,9 +17,6 @@
 #endif
 
 namespace scribo {
-
-// Every stored value: every variable, counter and constant.
-using Number = float;
 
 enum class Comparison { kLess, kEqual, kGreater };
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_model.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/screen_model.h"
 
 namespace scribo {
 

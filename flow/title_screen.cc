@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "console/framed_prompts.h"
 #include "console/numbers.h"
 #include "console/text_screen.h"
-#include "flow/framed_prompts.h"
 #include "output/error_recovery.h"
 
 namespace scribo {

@@ -1,8 +1,8 @@
 #include "output/destination.h"
 
 #include "console/channels.h"
+#include "console/framed_prompts.h"
 #include "console/text_screen.h"
-#include "flow/framed_prompts.h"
 #include "output/error_recovery.h"
 
 namespace scribo {

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "console/screen_model.h"
 #include "platform/console_host.h"
 #include "platform/cp437.h"
+#include "platform/screen_model.h"
 
 namespace scribo {
 

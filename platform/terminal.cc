@@ -19,9 +19,9 @@
 #include <memory>
 #include <string>
 
-#include "console/screen_model.h"
 #include "platform/console_host.h"
 #include "platform/headless.h"
+#include "platform/screen_model.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
 #include "platform/terminal_traits.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/screen_model.h"
+#include "platform/screen_model.h"
 #include "platform/terminal_traits.h"
 
 namespace scribo {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tests/e2e/run_program.h"
+#include "tests/harness/run_program.h"
 
 namespace scribo::e2e {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "tests/e2e/run_program.h"
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/run_program.h"
+#include "tests/harness/vt_harness.h"
 
 namespace scribo::e2e {
 namespace {

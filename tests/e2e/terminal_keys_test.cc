@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/vt_harness.h"
 
 namespace scribo::e2e {
 namespace {

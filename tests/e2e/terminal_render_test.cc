@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "console/screen_model.h"
 #include "platform/cp437.h"
 #include "platform/palette.h"
+#include "platform/screen_model.h"
 #include "platform/terminal_renderer.h"
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/vt_harness.h"
 
 namespace scribo::e2e {
 namespace {

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/vt_harness.h"
 
 namespace scribo::e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "console/channels.h"
-#include "flow/framed_prompts.h"
+#include "console/framed_prompts.h"
 #include "output/error_recovery.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/screen_model.h"
 #include "console/text_screen.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/screen_model.h"
 
 namespace scribo::testing {
 

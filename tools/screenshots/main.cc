@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/vt_harness.h"
 #include "tools/screenshots/screen_shot.h"
 
 namespace fs = std::filesystem;

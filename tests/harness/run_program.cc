@@ -1,4 +1,4 @@
-#include "tests/e2e/run_program.h"
+#include "tests/harness/run_program.h"
 
 #include <fcntl.h>
 #include <poll.h>

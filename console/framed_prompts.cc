@@ -1,16 +1,11 @@
-#include "flow/framed_prompts.h"
+#include "console/framed_prompts.h"
 
 #include <string_view>
 
 #include "console/text_screen.h"
-#include "output/error_recovery.h"
 
 namespace scribo {
 namespace {
-
-void put_char(Console& console, char c) {
-  console.put_text(std::string_view(&c, 1));
-}
 
 // A box whose top row is fixed: each row starts with `locate`.
 template <class Middle>
@@ -28,36 +23,14 @@ void draw_box(Console& console, int top, int left, int width, Middle&& middle) {
 
 }  // namespace
 
+void put_char(Console& console, char c) {
+  console.put_text(std::string_view(&c, 1));
+}
+
 void draw_edge(Console& console, char left, int width, char right) {
   put_char(console, left);
   for (int i = 0; i < width; ++i) put_char(console, box::kHorizontal);
   put_char(console, right);
-}
-
-void insert_disk_prompt(Console& console, ErrorTrap& trap) {
-  constexpr int kLeft = 23;
-  constexpr int kWidth = 33;
-  trap.run(580, [&] { console.put_line(""); });
-  trap.run(590, [&] {
-    console.tab_to(kLeft);
-    draw_edge(console, box::kTopLeft, kWidth, box::kTopRight);
-    console.line_end();
-  });
-  trap.run(600, [&] {
-    console.tab_to(kLeft);
-    put_char(console, box::kVertical);
-    console.tab_to(25);
-    console.put_text("Insert data disk - press enter");
-    console.put_spaces(2);
-    put_char(console, box::kVertical);
-    console.line_end();
-  });
-  trap.run(610, [&] {
-    console.tab_to(kLeft);
-    draw_edge(console, box::kBottomLeft, kWidth, box::kBottomRight);
-    console.line_end();
-  });
-  trap.run(620, [&] { wait_for_enter(console); });
 }
 
 void draw_output_choice(Console& console) {

@@ -5,7 +5,6 @@
 namespace scribo {
 
 class Console;
-class ErrorTrap;
 
 // Box characters of code page 437.
 namespace box {
@@ -17,11 +16,11 @@ inline constexpr char kHorizontal = static_cast<char>(205);
 inline constexpr char kVertical = static_cast<char>(186);
 }  // namespace box
 
+// Writes one code page 437 character.
+void put_char(Console& console, char c);
 // Writes the corner, `width` horizontals and the other corner as single characters.
 void draw_edge(Console& console, char left, int width, char right);
 
-// "Insert data disk - press enter", from the row after the prefix answer; waits for Enter.
-void insert_disk_prompt(Console& console, ErrorTrap& trap);
 // " Send output to [S]creen or [P]rinter " at rows 11-13.
 void draw_output_choice(Console& console);
 // The printer-ready box at rows 11-13 with "Turn on printer and press ENTER" on row 12.

@@ -1,4 +1,4 @@
-#include "tests/e2e/vt_harness.h"
+#include "tests/harness/vt_harness.h"
 #include "platform/cp437.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "flow/framed_prompts.h"
+#include "console/framed_prompts.h"
 
 #include <gtest/gtest.h>
 

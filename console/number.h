@@ -1,0 +1,8 @@
+#pragma once
+
+namespace scribo {
+
+// Every stored value: every variable, counter and constant is a single-precision number.
+using Number = float;
+
+}  // namespace scribo
