@@ -215,10 +215,11 @@ TEST_F(ScreenTest, LocateAndColoursRangeChecks) {
 }
 
 TEST_F(ScreenTest, PollKeyTexts) {
-  EXPECT_EQ(con.poll_key(), "");
+  // A poll waits for its key: with the keys ended it stops with the input-past-end error.
+  EXPECT_EQ(code_of([&] { con.poll_key(); }), code::kInputPastEnd);
   fake.keys.type("a");
   EXPECT_EQ(con.poll_key(), "a");
-  EXPECT_EQ(con.poll_key(), "");
+  EXPECT_EQ(code_of([&] { con.poll_key(); }), code::kInputPastEnd);
   struct Case {
     Key key;
     std::string text;
