@@ -9,6 +9,7 @@
 #include "console/canonical_name.h"
 #include "console/error_code.h"
 #include "console/text_screen.h"
+#include "platform/ascii_text.h"
 
 namespace scribo {
 namespace {
@@ -84,10 +85,6 @@ int printer_code(const HostError& e) {
     default:
       return code::kDeviceIoError;
   }
-}
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // A device name: its first four characters name a device, compared in any letter case, and the

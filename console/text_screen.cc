@@ -24,27 +24,6 @@ constexpr std::array<bool, 256> kActingCodes = [] {
   return acting;
 }();
 
-// Extended key codes that the keyboard hands out as two-character key texts; every other
-// extended key gives the empty text.
-constexpr std::array<bool, 256> kExtendedWithText = [] {
-  std::array<bool, 256> with_text{};
-  auto range = [&](int from, int to) {
-    for (int c = from; c <= to; ++c) with_text[c] = true;
-  };
-  range(59, 68);    // F1-F10
-  range(84, 113);   // Shift, Ctrl and Alt with F1-F10
-  range(133, 140);  // F11, F12 alone and with Shift, Ctrl, Alt
-  for (int c : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) with_text[c] = true;  // cursor block
-  for (int c : {114, 115, 116, 117, 118, 119, 132}) with_text[c] = true;       // Ctrl forms
-  with_text[15] = true;                                                        // Shift+Tab
-  with_text[3] = true;                                                         // Ctrl+2
-  range(16, 25);                                                               // Alt+Q..P
-  range(30, 38);                                                               // Alt+A..L
-  range(44, 50);                                                               // Alt+Z..M
-  range(120, 131);  // Alt+1..0, Alt+-, Alt+=
-  return with_text;
-}();
-
 // The position of the first acting code in bytes[from, n), or n. Acting codes are all below 32,
 // so sixteen bytes at a time are tested for that first.
 int find_acting(const std::uint8_t* bytes, int from, int n) {
@@ -608,7 +587,7 @@ std::string Console::key_text(const Key& key) {
       if (key.code == 0 || key.code == 224 || key.code == 240 || key.code == 253) return {};
       return std::string(1, static_cast<char>(key.code));
     case Key::Kind::kExtended:
-      if (!kExtendedWithText[key.code]) return {};
+      if (!kExtendedKeysWithText[key.code]) return {};
       return std::string{'\0', static_cast<char>(key.code)};
     case Key::Kind::kSilent:
     case Key::Kind::kBreak:
