@@ -133,8 +133,9 @@ constexpr std::uint8_t kEndOfText = 26;
 
 }  // namespace
 
-Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers)
-    : console_(console), files_(files), printers_(printers) {}
+Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,
+                   StandardOutput& standard_output)
+    : console_(console), files_(files), printers_(printers), standard_output_(standard_output) {}
 
 // Handles still open are let go quietly; the program closes its channels itself.
 Channels::~Channels() = default;
@@ -409,7 +410,7 @@ void Channels::write_bytes(ChannelRecord& record, std::string_view bytes) {
     }
     if (out.empty()) return;
     try {
-      files_.write_standard_output(out);
+      standard_output_.write(out);
     } catch (const HostError&) {
       raise_error(code::kDeviceIoError);
     }

@@ -219,17 +219,6 @@ class PosixFileSystem : public HostFileSystem {
     const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     return std::make_unique<PosixFile>(file.release(), device);
   }
-
-  void write_standard_output(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-  }
 };
 
 }  // namespace

@@ -316,6 +316,7 @@ class TerminalHost : public ConsoleHost {
     return terminal_keys_;
   }
   KeySource& poll_keys() override { return terminal_keys_; }
+  StandardOutput& standard_output() override { return standard_output_; }
   bool interactive() const override { return interactive_; }
 
  private:
@@ -373,6 +374,7 @@ class TerminalHost : public ConsoleHost {
   TerminalDisplay display_;
   TerminalKeys terminal_keys_;
   std::unique_ptr<ByteStreamKeys> standard_input_;
+  HostStandardOutput standard_output_;
   struct sigaction old_actions_[std::size(kHandledSignals)]{};
 };
 
