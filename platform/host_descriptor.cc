@@ -6,12 +6,14 @@
 #include <utility>
 
 #include "platform/host_error.h"
+#include "platform/process.h"
 
 namespace scribo {
 
 HostDescriptor::~HostDescriptor() {
   if (fd_ < 0) return;
   if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
+  let_go_terminal(kept_);
   ::close(fd_);
 }
 
@@ -20,7 +22,13 @@ void HostDescriptor::switch_to_raw() {
   if (::tcgetattr(fd_, &saved_) != 0) throw HostError(errno);
   termios raw = saved_;
   ::cfmakeraw(&raw);
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) throw HostError(errno);
+  // Kept before it is switched, so that a signal in between still puts it back.
+  kept_ = keep_terminal_modes(fd_, saved_);
+  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    const int error = errno;
+    let_go_terminal(std::exchange(kept_, -1));
+    throw HostError(error);
+  }
   raw_ = true;
 }
 
@@ -29,6 +37,7 @@ void HostDescriptor::close(bool drain) {
   if (fd < 0) return;
   int error = 0;
   if (raw_ && ::tcsetattr(fd, drain ? TCSADRAIN : TCSANOW, &saved_) != 0) error = errno;
+  let_go_terminal(std::exchange(kept_, -1));
   // The descriptor is gone after close() even when it reports EINTR.
   if (::close(fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error != 0) throw HostError(error);

@@ -5,7 +5,7 @@
 namespace scribo {
 
 // An open descriptor of the host that may be a terminal: switched to raw transfer on request,
-// its modes put back when it is closed.
+// its modes put back when it is closed, and by every end of the program while it is open.
 class HostDescriptor {
  public:
   explicit HostDescriptor(int fd) : fd_(fd) {}
@@ -24,6 +24,7 @@ class HostDescriptor {
  private:
   int fd_;
   bool raw_ = false;
+  int kept_ = -1;  // its entry among the terminals put back at every end
   termios saved_{};
 };
 

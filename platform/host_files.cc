@@ -1,5 +1,6 @@
 #include "platform/host_files.h"
 #include "platform/host_descriptor.h"
+#include "platform/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -247,13 +248,8 @@ class PosixFileSystem : public HostFileSystem {
   }
 
   void write_standard_output(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (const int error = write_fully(STDOUT_FILENO, bytes.data(), bytes.size()); error != 0) {
+      throw HostError(error);
     }
   }
 };
