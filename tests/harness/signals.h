@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ inline std::vector<NamedSignal> terminating_signals() {
           {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF}, {"SIGIO", SIGIO},
           {"SIGPWR", SIGPWR},       {"SIGSYS", SIGSYS},   {"SIGRTMIN", SIGRTMIN},
           {"SIGRTMAX", SIGRTMAX}};
+}
+
+inline void PrintTo(const NamedSignal& s, std::ostream* os) {
+  *os << s.name;
 }
 
 // A test name for a signal parameter.
