@@ -21,6 +21,7 @@
 #include "platform/ascii_text.h"
 #include "platform/console_host.h"
 #include "platform/headless.h"
+#include "platform/process.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
@@ -82,17 +83,6 @@ void set_signal(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &action, nullptr);
 }
 
-// Ends the program by the signal that came, once the terminal is handed back.
-void on_terminating_signal(int sig) {
-  hand_back_terminal();
-  set_signal(sig, SIG_DFL, 0);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
-}
-
 void on_break(int) {
   post_event('I');
 }
@@ -130,28 +120,13 @@ void on_stop(int) {
   errno = saved;
 }
 
-void hand_back_at_exit() {
-  hand_back_terminal();
-}
+// The signals the terminal takes over for the run; every terminating one hands the terminal back
+// through the process's own hand-back.
+constexpr int kHandledSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,  SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGILL, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
-
+// A terminal that has gone fails the write; the run goes on without it.
 void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, 100);
-      continue;
-    }
-    if (w <= 0) return;  // the terminal has gone; the run goes on without it
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  write_fully(fd, p, n);
 }
 
 double seconds_now() {
@@ -299,6 +274,7 @@ class TerminalHost : public ConsoleHost {
 
   ~TerminalHost() override {
     hand_back_terminal();
+    set_console_hand_back(nullptr);
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
       ::sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
     }
@@ -346,16 +322,10 @@ class TerminalHost : public ConsoleHost {
       raw.c_cc[VTIME] = 0;
       g_hand_back.raw = raw;
     }
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) {
-      at_exit_registered = true;
-      std::atexit(hand_back_at_exit);
-    }
+    set_console_hand_back(hand_back_terminal);
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
       ::sigaction(kHandledSignals[i], nullptr, &old_actions_[i]);
     }
-    for (int sig : kTerminatingSignals) set_signal(sig, on_terminating_signal, 0);
-    for (int sig : kCrashSignals) set_signal(sig, on_terminating_signal, SA_RESETHAND);
     set_signal(SIGINT, on_break, SA_RESTART);
     set_signal(SIGWINCH, on_resize, SA_RESTART);
     set_signal(SIGTSTP, on_stop, SA_RESTART);

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -136,6 +137,13 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     ::dup2(out, 1);
     ::dup2(slave_, 2);
     if (slave_ > 2) ::close(slave_);
+    if (options.close_stdin) ::close(0);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", options.term.c_str(), 1);
     if (options.colorterm.empty()) {

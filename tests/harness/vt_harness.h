@@ -26,7 +26,8 @@ struct VtOptions {
   std::string term = "xterm-256color";
   std::string colorterm;  // empty: COLORTERM unset
   std::string cwd = ".";
-  std::string stdin_file;  // standard input redirected from this file instead of the terminal
+  std::string stdin_file;    // standard input redirected from this file instead of the terminal
+  bool close_stdin = false;  // standard input closed at start
   bool stdout_to_null = false;
   // Text already on the terminal before the program starts, as a shell would have left it.
   std::string before;
@@ -111,7 +112,8 @@ class VtEmulator {
   std::string held_;  // the start of a character whose other bytes are still to come
 };
 
-// The built program on the slave side of a pseudo-terminal, the emulator on the master side.
+// The built program on the slave side of a pseudo-terminal, the emulator on the master side,
+// with no signal ignored or blocked and no core file.
 // Keys are encoded by libvterm's keyboard, as a real terminal would send them.
 class VtSession : public VtEmulator {
  public:
