@@ -1,7 +1,8 @@
-// The benchmark driver: generates the texts, runs the program headless and in an emulated
-// terminal next to `wc -w` and `cat`, and prints one table of medians, ratios and targets.
+// The benchmark driver: generates the texts, runs the program headless next to `wc -w` and
+// `cat`, and in an emulated terminal next to the same program with its echo unpaced, and prints
+// one table of medians, ratios and targets.
 //
-//   scribo_bench BINARY DIR [--runs N] [--only headless,terminal,idle,typing]
+//   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] [--only headless,terminal,idle,typing]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -181,6 +182,7 @@ std::string absolute(const std::string& path) {
 
 struct Options {
   std::string binary;
+  std::string unpaced;  // the same program with its echo unpaced
   std::string dir;
   int runs = 7;
   std::string only = "headless,terminal,idle,typing";
@@ -276,18 +278,29 @@ void to_insert_disk(VtSession& t, const std::string& name) {
 struct TerminalScan {
   double seconds;
   std::uint64_t bytes;
+  int echo_screens;  // different screens of the echo seen on the emulator
 };
 
-// From the Enter that starts the scan to the output-choice prompt on the emulated screen, and
-// the bytes the program wrote to the terminal meanwhile.
-TerminalScan terminal_scan(const Options& o, const std::string& name) {
-  VtSession t(in_terminal(o, o.binary));
+// From the Enter that starts the scan to the output-choice prompt on the emulated screen, the
+// bytes the program wrote to the terminal meanwhile, and how many different screens of the echo
+// the emulator showed on the way (its top and bottom rows compared after each read).
+TerminalScan terminal_scan(const std::string& binary, const Options& o, const std::string& name) {
+  VtSession t(in_terminal(o, binary));
   to_insert_disk(t, name);
   const std::uint64_t before = t.bytes_received();
   const double start = now_seconds();
   t.send_bytes("\r");
-  expect(t.wait_for_text("Send output to", kTimeoutMs), "the output-choice prompt");
-  const TerminalScan scan{now_seconds() - start, t.bytes_received() - before};
+  auto choice_shown = [&] { return t.screen_text().find("Send output to") != std::string::npos; };
+  int screens = 0;
+  std::string shown;
+  while (!choice_shown()) {
+    if (now_seconds() - start > kTimeoutMs / 1000.0) expect(false, "the output-choice prompt");
+    if (t.pump(1000) < 0) expect(choice_shown(), "the output-choice prompt");
+    std::string now = t.row_text(1) + "\n" + t.row_text(24);
+    if (now != shown && now != "\n" && !choice_shown()) ++screens;
+    shown = std::move(now);
+  }
+  const TerminalScan scan{now_seconds() - start, t.bytes_received() - before, screens};
   t.send_bytes("s");
   expect(t.wait_for_text("another file", kTimeoutMs), "the another-file prompt");
   t.send_bytes("n");
@@ -296,39 +309,42 @@ TerminalScan terminal_scan(const Options& o, const std::string& name) {
   return scan;
 }
 
-// `cat` of the file into the same emulated terminal, until its last byte is taken in.
-double terminal_cat(const Options& o, const std::string& name) {
-  const double start = now_seconds();
-  VtSession t(in_terminal(o, "cat", {name}));
-  if (!t.wait_closed(kTimeoutMs)) throw std::runtime_error("cat into the terminal timed out");
-  const double seconds = now_seconds() - start;
-  t.wait_exit(kTimeoutMs);
-  return seconds;
-}
-
+// The paced echo against the same program with its echo unpaced, at 10 and 100 MB: the pacing
+// costs about its one second and no more, and the echo is seen.
 void terminal(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
-  std::vector<std::vector<std::string>> shares;
+  std::vector<std::vector<std::string>> shares, screens;
   for (const CorpusFile& f : files) {
-    if (f.bytes != kBig / 10) continue;
+    if (f.bytes != kBig / 10 && f.bytes != kBig) continue;
     progress("terminal: " + f.label);
-    std::vector<double> prog, cat, bytes;
+    std::vector<double> paced, unpaced, bytes, seen, seen_unpaced;
     const int runs = std::max(3, o.runs / 2 + 1);
+    // The two take turns, so that a slower spell of the machine falls on both.
     for (int i = 0; i < runs; ++i) {
-      const TerminalScan s = terminal_scan(o, f.name);
-      prog.push_back(s.seconds);
+      const TerminalScan s = terminal_scan(o.binary, o, f.name);
+      paced.push_back(s.seconds);
       bytes.push_back(static_cast<double>(s.bytes));
-      cat.push_back(terminal_cat(o, f.name));
+      seen.push_back(s.echo_screens);
+      const TerminalScan u = terminal_scan(o.unpaced, o, f.name);
+      unpaced.push_back(u.seconds);
+      seen_unpaced.push_back(u.echo_screens);
     }
-    const double p = median(prog), c = median(cat), b = median(bytes);
+    const double p = median(paced), u = median(unpaced), b = median(bytes);
     const double share = 100.0 * b / static_cast<double>(f.bytes);
     table.add(shares.empty() ? "terminal scan" : "", f.label, text("%.1f ms", p * 1e3),
-              text("cat %.1f ms", c * 1e3), text("%.1f x faster", c / p), ">= 10 x", c / p >= 10);
+              text("unpaced %.1f ms", u * 1e3), text("%+.0f ms", (p - u) * 1e3), "<= +1100 ms",
+              p - u <= 1.1);
     shares.push_back({f.label, text("%.0f bytes", b), text("%.3f %% of the file", share),
                       share <= 2 ? "1" : "0"});
+    screens.push_back({f.label, text("%.0f screens", median(seen)),
+                       text("unpaced %.0f", median(seen_unpaced)), median(seen) >= 10 ? "1" : "0"});
   }
   for (std::size_t i = 0; i < shares.size(); ++i) {
     table.add(i == 0 ? "terminal output" : "", shares[i][0], shares[i][1], "", shares[i][2],
               "<= 2 %", shares[i][3] == "1");
+  }
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    table.add(i == 0 ? "echo seen" : "", screens[i][0], screens[i][1], screens[i][2], "",
+              ">= 10 screens", screens[i][3] == "1");
   }
 }
 
@@ -436,6 +452,8 @@ int main_bench(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       o.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--unpaced" && i + 1 < argc) {
+      o.unpaced = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       o.only = argv[++i];
     } else {
@@ -444,12 +462,16 @@ int main_bench(int argc, char** argv) {
   }
   if (plain.size() != 2) {
     std::fprintf(stderr,
-                 "usage: scribo_bench BINARY DIR [--runs N] "
+                 "usage: scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] "
                  "[--only headless,terminal,idle,typing]\n");
     return 2;
   }
   o.binary = absolute(plain[0]);
   o.dir = absolute(plain[1]);
+  if (o.wants("terminal")) {
+    if (o.unpaced.empty()) throw std::runtime_error("the terminal section needs --unpaced");
+    o.unpaced = absolute(o.unpaced);
+  }
   ::signal(SIGPIPE, SIG_IGN);
 
   const std::vector<CorpusFile> files = corpus_files();

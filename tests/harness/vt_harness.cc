@@ -124,6 +124,10 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (!options.before.empty()) write(options.before);
+  if (!options.typed_ahead.empty() &&
+      ::write(master_, options.typed_ahead.data(), options.typed_ahead.size()) < 0) {
+    throw std::runtime_error("typing ahead failed");
+  }
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -162,6 +166,20 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     ::close(slave_);
     slave_ = -1;
   }
+}
+
+bool shown_on_the_way(const std::string& bytes, int rows, int columns,
+                      const std::function<bool(const VtEmulator&)>& shown) {
+  VtEmulator vt(rows, columns);
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t to = bytes.find('\x1b', from + 1);
+    if (to == std::string::npos) to = bytes.size();
+    vt.write(bytes.substr(from, to - from));
+    from = to;
+    if (shown(vt)) return true;
+  }
+  return false;
 }
 
 VtSession::~VtSession() {

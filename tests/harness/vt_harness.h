@@ -31,6 +31,8 @@ struct VtOptions {
   bool stdout_to_null = false;
   // Text already on the terminal before the program starts, as a shell would have left it.
   std::string before;
+  // Keys typed before the program starts, while the terminal is still in its line mode.
+  std::string typed_ahead;
   // Extra environment.
   std::vector<std::pair<std::string, std::string>> env;
   // Keep a descriptor of the slave side, for `modes` and `slave_fd`. Without it the slave side
@@ -167,6 +169,12 @@ class VtSession : public VtEmulator {
   std::string received_;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
 };
+
+// Whether a terminal fed `bytes` showed a screen for which `shown` holds at some moment: the
+// bytes are replayed into a fresh emulator of that size, `shown` tested before each escape
+// sequence and at the end. The frames of a whole run, one after another, each seen complete.
+bool shown_on_the_way(const std::string& bytes, int rows, int columns,
+                      const std::function<bool(const VtEmulator&)>& shown);
 
 // Two sets of modes agree in everything a program can change.
 bool same_modes(const termios& a, const termios& b);

@@ -21,8 +21,17 @@ class FakeDisplay : public Display {
   void bell() override { ++bells; }
   void pause_ms(int ms) override { paused_ms += ms; }
   void finish(const ScreenModel&) override { ++finishes; }
+  // A paced echo: `echo_frame` bytes between pauses; each pause notes the cursor's place.
+  std::size_t echo_begin() override { return echo_frame; }
+  std::size_t echo_pause(const ScreenModel& screen) override {
+    pauses.push_back({screen.cursor_row, screen.cursor_column});
+    return echo_frame;
+  }
+  void echo_end(const ScreenModel&) override { ++echo_ends; }
 
-  int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0;
+  int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0, echo_ends = 0;
+  std::size_t echo_frame = kUnpaced;
+  std::vector<std::pair<int, int>> pauses;
 };
 
 // A type-ahead queue filled by the test. Like the real keys, a poll of an empty queue waits for
