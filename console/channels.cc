@@ -152,8 +152,8 @@ const ChannelRecord* Channels::record(int number) const {
 void Channels::open_channel(int number, std::string_view name, ChannelMode mode) {
   if (name.empty()) raise_error(code::kBadFileNameOrNumber);
   const ChannelDevice device = device_of(name);
-  std::string canonical;
-  if (device == ChannelDevice::kFile) canonical = canonical_name(name, files_);
+  CanonicalName canonical;
+  if (device == ChannelDevice::kFile) canonical = resolve_name(name, files_);
   if (number < 1 || number > 255) raise_error(code::kBadFileNameOrNumber);
   if (table_[number]) raise_error(code::kFileAlreadyOpen);
 
@@ -175,16 +175,17 @@ void Channels::open_channel(int number, std::string_view name, ChannelMode mode)
   table_[number] = std::move(record);
 }
 
-void Channels::open_file(ChannelRecord& record, std::string canonical) {
+void Channels::open_file(ChannelRecord& record, CanonicalName canonical) {
   if (record.mode != ChannelMode::kInput) raise_error(code::kBadFileMode);
   // Opening a FIFO waits for its writer: the screen should be current meanwhile.
   console_.flush();
   try {
-    record.file = files_.open_for_reading(canonical);
+    record.file = files_.open_for_reading(
+        {canonical.text, canonical.as_typed, canonical.from_current_directory});
   } catch (const HostError& e) {
     raise_error(open_code(e));
   }
-  record.canonical_name = std::move(canonical);
+  record.canonical_name = std::move(canonical.text);
   record.buffer_size = kBlockSize;
   record.buffer_count = 0;
   record.buffer_pos = 0;

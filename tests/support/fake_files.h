@@ -28,7 +28,8 @@ class FakeFileSystem : public HostFileSystem {
     if (it == directories.end()) return std::nullopt;
     return it->second;
   }
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    const std::string_view canonical = name.canonical;
     opened.emplace_back(canonical);
     if (open_error != 0) throw HostError(open_error);
     if (open_missing_directory) throw HostError::missing_directory();
