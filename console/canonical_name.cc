@@ -25,7 +25,8 @@ bool is_separator(char c) {
 // name is built twice over, in capitals and with the letters as typed; only letters differ.
 class Builder {
  public:
-  explicit Builder(CanonicalName& out) : out_(out.text), typed_(out.as_typed), current_(out.from_current_directory) {}
+  explicit Builder(CanonicalName& out)
+      : out_(out.text), typed_(out.as_typed), current_(out.from_current_directory) {}
 
   void add(char c, char typed) {
     if (is_separator(c)) {

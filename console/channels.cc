@@ -341,19 +341,28 @@ void Channels::close_record(ChannelRecord& record) {
     }
   } else if (record.printer) {
     try {
-      std::unique_ptr<PrinterPort> printer = std::move(record.printer);
-      printer->close();
-    } catch (const HostError&) {
-      raise_error(code::kDeviceIoError);
+      record.printer->close();
+      record.printer.reset();
+    } catch (const HostError& e) {
+      if (!record.printer->holds_job()) record.printer.reset();
+      // A spooled job refused at submission is a device fault; any other failed close, 57.
+      raise_error(e.condition() == PrinterCondition::kFault ? code::kDeviceFault
+                                                            : code::kDeviceIoError);
     }
   }
 }
 
 void Channels::close_channel(int number) {
   if (number < 1 || number > 255 || !table_[number]) return;
-  // The record goes even when the close fails.
-  const std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
-  close_record(*record);
+  // The record goes even when the close fails, except on a printer whose spooled job was
+  // refused: the channel keeps the job, and closing it again submits it again in full.
+  std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
+  try {
+    close_record(*record);
+  } catch (const ErrorRaised&) {
+    if (record->printer) table_[number] = std::move(record);
+    throw;
+  }
 }
 
 void Channels::close_all() {

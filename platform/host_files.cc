@@ -350,10 +350,9 @@ class PosixFileSystem : public HostFileSystem {
     if (head.size() > 3) {
       from = working_directory_.get();
       const std::size_t own = 4 + working_directory_name_->size();
-      const std::size_t up =
-          head.size() == own ? 0
-                             : count_components(*working_directory_name_) -
-                                   count_components(head.substr(3));
+      const std::size_t up = head.size() == own ? 0
+                                                : count_components(*working_directory_name_) -
+                                                      count_components(head.substr(3));
       path = ".";
       for (std::size_t i = 0; i < up; ++i) path += "/..";
     }

@@ -342,7 +342,7 @@ void check_host(const std::string& canonical, std::string_view typed) {
   HostResult got = HostResult::kFile;
   std::string content;
   try {
-    std::unique_ptr<scribo::HostFile> file = files.open_for_reading({canonical});
+    std::unique_ptr<scribo::HostFile> file = files.open_for_reading({canonical, canonical, 0});
     std::uint8_t buffer[128];
     const std::size_t n = file->read(buffer);
     content.assign(reinterpret_cast<const char*>(buffer), n);

@@ -167,11 +167,16 @@ TEST_F(HostFilesTest, SearchOnlyDirectoriesFindNamesAsTypedInCapitalsOrSmallLett
   ::chmod(dir_.c_str(), 0755);
   ::chmod(locked.c_str(), 0711);
 
-  const std::vector<std::string> names = {
-      "a.txt",           "..\\lower.txt",         "..\\upper.txt",
-      "..\\Mixed.Txt",   "..\\mixed.txt",         "..\\Sub\\X.TXT",
-      "..\\sub\\x.txt",  "..\\MEETIN~1.TXT",      name("LOCKED\\lower.txt"),
-      name("locked\\WORK\\A.TXT")};
+  const std::vector<std::string> names = {"a.txt",
+                                          "..\\lower.txt",
+                                          "..\\upper.txt",
+                                          "..\\Mixed.Txt",
+                                          "..\\mixed.txt",
+                                          "..\\Sub\\X.TXT",
+                                          "..\\sub\\x.txt",
+                                          "..\\MEETIN~1.TXT",
+                                          name("LOCKED\\lower.txt"),
+                                          name("locked\\WORK\\A.TXT")};
   const std::optional<std::string> got = as_unprivileged([&] {
     if (chdir((locked + "/work").c_str()) != 0) return std::string("no chdir");
     std::unique_ptr<HostFileSystem> host = make_posix_file_system();

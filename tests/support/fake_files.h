@@ -104,6 +104,7 @@ class FakePrinters : public PrinterPorts {
   PrinterCondition condition = PrinterCondition::kUnknown;
   int writes_before_failure = 0;
   int close_error = 0;
+  bool spooled = false;  // a failed close is a refused job, held for the next close
   int opens = 0;
   int closes = 0;
   int writes = 0;  // one per byte, failed ones included
@@ -124,12 +125,19 @@ class FakePrinters : public PrinterPorts {
     }
     void close() override {
       ++owner_.closes;
-      if (owner_.close_error != 0) throw HostError(owner_.close_error);
+      if (owner_.close_error != 0) {
+        held_ = owner_.spooled;
+        throw HostError(owner_.close_error,
+                        owner_.spooled ? PrinterCondition::kFault : PrinterCondition::kUnknown);
+      }
+      held_ = false;
     }
+    bool holds_job() const override { return held_; }
 
    private:
     FakePrinters& owner_;
     int printer_;
+    bool held_ = false;
   };
 
   std::string sent_[3];
