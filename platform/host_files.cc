@@ -1,4 +1,5 @@
 #include "platform/host_files.h"
+#include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"
 
 #include <dirent.h>
@@ -14,10 +15,6 @@
 
 namespace scribo {
 namespace {
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -86,29 +83,6 @@ std::string small_letters(std::string_view text) {
   }
   return out;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 int open_retrying(int dir, const char* name, int flags) {
   for (;;) {
@@ -256,7 +230,7 @@ class PosixFileSystem : public HostFileSystem {
  public:
   PosixFileSystem()
       : working_directory_(open_retrying(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
-    if (working_directory_.get() >= 0) working_directory_name_ = working_directory_name();
+    if (working_directory_.fd() >= 0) working_directory_name_ = working_directory_name();
   }
 
   char current_drive() override { return 'C'; }
@@ -291,14 +265,15 @@ class PosixFileSystem : public HostFileSystem {
       }
     }
 
-    Descriptor dir = starting_directory(canonical.substr(0, from_current));
+    HostDescriptor dir = starting_directory(canonical.substr(0, from_current));
     for (std::size_t k = 0; k + 1 < components.size(); ++k) {
       if (components[k].name.empty()) continue;
       const std::optional<std::string> found =
-          find_entry(dir.get(), components[k].name, components[k].typed);
+          find_entry(dir.fd(), components[k].name, components[k].typed);
       if (!found) throw HostError::missing_directory();
-      Descriptor next(open_retrying(dir.get(), found->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (next.get() < 0) {
+      HostDescriptor next(
+          open_retrying(dir.fd(), found->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (next.fd() < 0) {
         if (errno == ENOENT) throw HostError::missing_directory();
         throw HostError(errno);
       }
@@ -307,27 +282,16 @@ class PosixFileSystem : public HostFileSystem {
     // A name ending in a separator is the directory itself.
     if (components.empty() || components.back().name.empty()) throw HostError(EISDIR);
     const std::optional<std::string> found =
-        find_entry(dir.get(), components.back().name, components.back().typed);
+        find_entry(dir.fd(), components.back().name, components.back().typed);
     if (!found) throw HostError(ENOENT);
     // A FIFO's open waits for its writer, as reading it would.
-    Descriptor file(open_retrying(dir.get(), found->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) throw HostError(errno);
+    HostDescriptor file(open_retrying(dir.fd(), found->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (file.fd() < 0) throw HostError(errno);
     struct stat st;
-    if (::fstat(file.get(), &st) != 0) throw HostError(errno);
+    if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
     const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     return std::make_unique<PosixFile>(file.release(), device);
-  }
-
-  void write_standard_output(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
   }
 
  private:
@@ -344,11 +308,11 @@ class PosixFileSystem : public HostFileSystem {
   // The directory that `head` ("C:\" and the part of the name before the lookup) stands for:
   // the root, or the working directory or one above it, reached from the working directory
   // itself.
-  Descriptor starting_directory(std::string_view head) const {
+  HostDescriptor starting_directory(std::string_view head) const {
     int from = AT_FDCWD;
     std::string path = "/";
     if (head.size() > 3) {
-      from = working_directory_.get();
+      from = working_directory_.fd();
       const std::size_t own = 4 + working_directory_name_->size();
       const std::size_t up = head.size() == own ? 0
                                                 : count_components(*working_directory_name_) -
@@ -356,12 +320,12 @@ class PosixFileSystem : public HostFileSystem {
       path = ".";
       for (std::size_t i = 0; i < up; ++i) path += "/..";
     }
-    Descriptor dir(open_retrying(from, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) throw HostError(errno);
+    HostDescriptor dir(open_retrying(from, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd() < 0) throw HostError(errno);
     return dir;
   }
 
-  Descriptor working_directory_;
+  HostDescriptor working_directory_;
   std::optional<std::string> working_directory_name_;
 };
 

@@ -96,7 +96,8 @@ class HostFilesTest : public ::testing::Test {
   Console& con = fake.console;
   std::unique_ptr<HostFileSystem> files = make_posix_file_system();
   testing::FakePrinters printers;
-  Channels channels{con, *files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, *files, printers, standard_output};
 };
 
 TEST_F(HostFilesTest, ReadsFilesToTheirEnd) {
@@ -180,7 +181,7 @@ TEST_F(HostFilesTest, SearchOnlyDirectoriesFindNamesAsTypedInCapitalsOrSmallLett
   const std::optional<std::string> got = as_unprivileged([&] {
     if (chdir((locked + "/work").c_str()) != 0) return std::string("no chdir");
     std::unique_ptr<HostFileSystem> host = make_posix_file_system();
-    Channels here{con, *host, printers};
+    Channels here{con, *host, printers, standard_output};
     std::string out;
     for (const std::string& n : names) {
       const int code = code_of([&] {
@@ -207,7 +208,7 @@ TEST_F(HostFilesTest, WorkingDirectoryIsNotLookedUpAgainByName) {
   for (const char* d : {"Foo", "FOO", "foo"}) {
     ASSERT_EQ(chdir((dir_ + "/" + d).c_str()), 0);
     std::unique_ptr<HostFileSystem> here = make_posix_file_system();
-    Channels in_here{con, *here, printers};
+    Channels in_here{con, *here, printers, standard_output};
     in_here.open_channel(1, "a.txt", ChannelMode::kInput);
     EXPECT_EQ(in_here.read_char(1), 'i');
     in_here.read_char(1);
@@ -304,7 +305,7 @@ TEST_F(HostFilesTest, WorkingDirectoryIsTheCurrentDirectoryOfDriveC) {
   ASSERT_EQ(chdir((dir_ + "/Work Dir").c_str()), 0);
   // The working directory is the one at the program's start.
   const std::unique_ptr<HostFileSystem> work = make_posix_file_system();
-  Channels here{con, *work, printers};
+  Channels here{con, *work, printers, standard_output};
   EXPECT_EQ(work->current_drive(), 'C');
   EXPECT_EQ(work->current_directory('C'), canonical_of(dir_).substr(3) + "\\WORK DIR");
   EXPECT_EQ(work->current_directory('D'), std::nullopt);
@@ -317,7 +318,7 @@ TEST_F(HostFilesTest, WorkingDirectoryIsTheCurrentDirectoryOfDriveC) {
 
   ASSERT_EQ(chdir("/"), 0);
   const std::unique_ptr<HostFileSystem> root = make_posix_file_system();
-  Channels at_root{con, *root, printers};
+  Channels at_root{con, *root, printers, standard_output};
   EXPECT_EQ(root->current_directory('C'), "");
   EXPECT_EQ(code_of([&] { at_root.open_channel(1, "..\\X", ChannelMode::kInput); }), 64);
   ASSERT_EQ(chdir(before.c_str()), 0);
