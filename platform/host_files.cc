@@ -300,7 +300,9 @@ class PosixFileSystem : public HostFileSystem {
   std::size_t start_of_lookup(const HostFileName& name) const {
     const std::size_t n = name.from_current_directory;
     if (n <= 3 || n > name.canonical.size() || !working_directory_name_) return 3;
-    const std::string own = "C:\\" + *working_directory_name_ + "\\";
+    std::string own = "C:\\";
+    own += *working_directory_name_;
+    own += '\\';
     if (own.compare(0, n, name.canonical, 0, n) != 0 || !is_separator(own[n - 1])) return 3;
     return n;
   }
@@ -309,18 +311,18 @@ class PosixFileSystem : public HostFileSystem {
   // the root, or the working directory or one above it, reached from the working directory
   // itself.
   HostDescriptor starting_directory(std::string_view head) const {
-    int from = AT_FDCWD;
-    std::string path = "/";
-    if (head.size() > 3) {
-      from = working_directory_.fd();
-      const std::size_t own = 4 + working_directory_name_->size();
-      const std::size_t up = head.size() == own ? 0
-                                                : count_components(*working_directory_name_) -
-                                                      count_components(head.substr(3));
-      path = ".";
-      for (std::size_t i = 0; i < up; ++i) path += "/..";
-    }
-    HostDescriptor dir(open_retrying(from, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (head.size() <= 3) return open_directory(AT_FDCWD, "/");
+    const std::size_t own = 4 + working_directory_name_->size();
+    const std::size_t up = head.size() == own ? 0
+                                              : count_components(*working_directory_name_) -
+                                                    count_components(head.substr(3));
+    HostDescriptor dir = open_directory(working_directory_.fd(), ".");
+    for (std::size_t i = 0; i < up; ++i) dir = open_directory(dir.fd(), "..");
+    return dir;
+  }
+
+  static HostDescriptor open_directory(int from, const char* name) {
+    HostDescriptor dir(open_retrying(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd() < 0) throw HostError(errno);
     return dir;
   }
