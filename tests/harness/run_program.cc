@@ -10,39 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 extern char** environ;
 
 namespace scribo::e2e {
-
-std::vector<std::vector<std::string>> ProgramRun::screens() const {
-  std::vector<std::vector<std::string>> result;
-  std::vector<std::string> rows;
-  std::istringstream in(out);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line == "\f") {
-      result.push_back(rows);
-      rows.clear();
-    } else {
-      rows.push_back(line);
-    }
-  }
-  if (!rows.empty()) result.push_back(rows);
-  return result;
-}
-
-std::vector<std::string> ProgramRun::screen_with(const std::string& text) const {
-  auto all = screens();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) {
-    for (const std::string& row : *it) {
-      if (row.find(text) != std::string::npos) return *it;
-    }
-  }
-  return {};
-}
 
 ProgramRun run_headless(const std::string& keys, const std::string& cwd,
                         const std::vector<std::pair<std::string, std::string>>& env) {
@@ -130,16 +102,6 @@ void TempDir::write(const std::string& relative, const std::string& content) con
 std::string TempDir::read(const std::string& relative) const {
   std::ifstream in(std::filesystem::path(path_) / relative, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-int column_of(const std::string& row, const std::string& text) {
-  std::size_t at = row.find(text);
-  if (at == std::string::npos) return 0;
-  int column = 1;
-  for (std::size_t i = 0; i < at; ++i) {
-    if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) ++column;
-  }
-  return column;
 }
 
 }  // namespace scribo::e2e

@@ -9,10 +9,6 @@ namespace scribo::e2e {
 struct ProgramRun {
   std::string out;  // everything written to standard output
   int status = -1;  // exit status, or 128 + signal
-  // The screen snapshots, each as its rows.
-  std::vector<std::vector<std::string>> screens() const;
-  // The snapshot that holds `text`, searching from the last; empty when none does.
-  std::vector<std::string> screen_with(const std::string& text) const;
 };
 
 // Runs the built program headless: `keys` as standard input, standard output captured, in the
@@ -35,8 +31,5 @@ class TempDir {
  private:
   std::string path_;
 };
-
-// The 1-based column where `text` starts in `row`, counting UTF-8 characters; 0 when absent.
-int column_of(const std::string& row, const std::string& text);
 
 }  // namespace scribo::e2e

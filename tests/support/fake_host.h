@@ -25,8 +25,9 @@ class FakeDisplay : public Display {
   int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0;
 };
 
-// A type-ahead queue filled by the test. Polling an empty queue returns at once; reading one
-// reports the end of the keys.
+// A type-ahead queue filled by the test. Like the real keys, a poll of an empty queue waits for
+// the next key, and a wait that finds the queue empty reports the end of the keys, so a key wait
+// that misses its key stops with the input-past-end error instead of polling for ever.
 class FakeKeys : public KeySource {
  public:
   bool key_waiting() override { return !keys.empty(); }
@@ -37,7 +38,6 @@ class FakeKeys : public KeySource {
     return k;
   }
   void discard_waiting() override { keys.clear(); }
-  bool waits_when_polled() const override { return false; }
 
   void type(std::string_view text) {
     for (unsigned char c : text) keys.push_back(Key::character(c));
@@ -45,13 +45,6 @@ class FakeKeys : public KeySource {
   void press(Key key) { keys.push_back(key); }
 
   std::deque<Key> keys;
-};
-
-// Keys waited for when polled, as in headless mode: a wait that misses its key ends the run
-// instead of polling for ever.
-class WaitedKeys : public FakeKeys {
- public:
-  bool waits_when_polled() const override { return true; }
 };
 
 // Keeps the screen as it stood before every clear and at the end.
