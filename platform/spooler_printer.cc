@@ -93,19 +93,18 @@ class SpoolerPrinter : public PrinterPort {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
       return;
     }
-    if (tried_) {
-      // The spooler refused the last submission; it may still have the job, or even its document.
-      const JobFate fate = fate_of(job_);
-      if (fate == JobFate::kSubmitted) {
-        done_ = true;
-        return;
-      }
-      if (fate == JobFate::kGone) {
-        job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
-        if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
-      }
+    // The spooler may have dropped the job since it was created (it aborts one left waiting for
+    // its document too long, and would still take the document for it and print nothing), or,
+    // after a refused submission, may hold its document already.
+    const JobFate fate = fate_of(job_);
+    if (fate == JobFate::kSubmitted) {
+      done_ = true;
+      return;
     }
-    tried_ = true;
+    if (fate == JobFate::kGone) {
+      job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
+      if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
+    }
     submit();
     done_ = true;
   }
@@ -130,8 +129,7 @@ class SpoolerPrinter : public PrinterPort {
   std::string destination_;
   int job_;
   std::string data_;
-  bool tried_ = false;  // a submission was refused before
-  bool done_ = false;   // submitted, or withdrawn for want of bytes
+  bool done_ = false;  // submitted, or withdrawn for want of bytes
 };
 
 }  // namespace
