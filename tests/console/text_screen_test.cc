@@ -199,9 +199,9 @@ TEST_F(ScreenTest, TabToAndPutSpaces) {
 
 TEST_F(ScreenTest, LocateAndColoursRangeChecks) {
   EXPECT_EQ(code_of([&] { con.locate(25, 1); }), 0);
-  for (auto [r, c] : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}}) {
+  for (const std::pair<int, int>& at : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}}) {
     con.locate(3, 3);
-    EXPECT_EQ(code_of([&] { con.locate(r, c); }), 5);
+    EXPECT_EQ(code_of([&] { con.locate(at.first, at.second); }), 5);
     EXPECT_EQ(cursor(), std::make_pair(3, 3));
   }
   EXPECT_EQ(code_of([&] { con.set_colours(31, 15); }), 0);

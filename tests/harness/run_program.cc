@@ -44,8 +44,21 @@ std::vector<std::string> ProgramRun::screen_with(const std::string& text) const 
   return {};
 }
 
-ProgramRun run_headless(const std::string& keys, const std::string& cwd,
-                        const std::vector<std::pair<std::string, std::string>>& env) {
+std::vector<std::string> program_command() {
+  std::vector<std::string> command;
+  const char* emulator = std::getenv("SCRIBO_E2E_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') command.emplace_back(emulator);
+  const char* binary = std::getenv("SCRIBO_E2E_BINARY");
+  command.emplace_back(binary != nullptr && *binary != '\0' ? binary : SCRIBO_BINARY);
+  return command;
+}
+
+ProgramRun run_headless(const std::string& keys, const std::string& cwd, const Environment& env) {
+  return run_command_headless(program_command(), keys, cwd, env);
+}
+
+ProgramRun run_command_headless(const std::vector<std::string>& command, const std::string& keys,
+                                const std::string& cwd, const Environment& env) {
   int in_pipe[2], out_pipe[2];
   if (pipe2(in_pipe, O_CLOEXEC) != 0 || pipe2(out_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
@@ -63,10 +76,12 @@ ProgramRun run_headless(const std::string& keys, const std::string& cwd,
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::string binary = SCRIBO_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> args = command;
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv, envp.data()) != 0) {
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
     throw std::runtime_error("spawn");
   }
   posix_spawn_file_actions_destroy(&actions);

@@ -15,10 +15,21 @@ struct ProgramRun {
   std::vector<std::string> screen_with(const std::string& text) const;
 };
 
-// Runs the built program headless: `keys` as standard input, standard output captured, in the
-// directory `cwd` with the extra environment `env`.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The command that starts the program under test: the built binary, or the one the environment
+// variable SCRIBO_E2E_BINARY names, after the emulator SCRIBO_E2E_EMULATOR names if set (a
+// cross-built binary runs under qemu-user).
+std::vector<std::string> program_command();
+
+// Runs `command` headless: `keys` as standard input, standard output captured, in the
+// directory `cwd` with the extra environment `env`. A program silent for 20 s is killed.
+ProgramRun run_command_headless(const std::vector<std::string>& command, const std::string& keys,
+                                const std::string& cwd, const Environment& env);
+
+// Runs the program under test headless.
 ProgramRun run_headless(const std::string& keys, const std::string& cwd = ".",
-                        const std::vector<std::pair<std::string, std::string>>& env = {});
+                        const Environment& env = {});
 
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
 class TempDir {
