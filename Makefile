@@ -11,9 +11,11 @@ PREFIX     ?= /usr/local
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
 TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                  clang libclang-rt-14-dev clang-tidy cppcheck
+CROSS_PACKAGES = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
+                 g++-i686-linux-gnu qemu-user-static googletest ninja-build dpkg-dev
 
 .PHONY: all deps test-deps build run test unit asan e2e fuzz lint bench clean install package \
-        screenshots
+        screenshots cross-test
 
 all: build
 
@@ -58,6 +60,13 @@ fuzz: test-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Static builds for aarch64, s390x (big-endian), ppc64le (double-double long double) and i686
+# (SSE2) in build-cross/<arch>/: their unit tests under qemu-user, and the headless
+# whole-program tests and generated cases compared byte for byte with this build's.
+cross-test: test-deps build
+	@tools/install-packages $(CROSS_PACKAGES)
+	JOBS=$(JOBS) tools/cross-test $(BUILD)
+
 # clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
 lint: test-deps $(BUILD)/Makefile
 	tools/lint $(BUILD)
@@ -80,4 +89,4 @@ screenshots: test-deps $(BUILD)/Makefile
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-cross

@@ -19,7 +19,7 @@ const std::array<Place, 5> kPlaces = {{
     {"meeting-notes.txt", {{"MEETIN~1.TXT", ""}, {"meetin~1.txt", ""}}},
     {"meeting-plans.txt", {{"MEETIN~2.TXT", ""}}},
     {"Sub/Essay.Txt", {{"ESSAY.TXT", "SUB\\"}, {"essay.txt", ".\\sub\\..\\SUB\\"}}},
-    {"my file.txt", {{"MYFILE~1.TXT", ""}, {"\"my file.txt\"", ""}}},
+    {"my file.txt", {{"\"my file.txt\"", ""}, {"\"MY FILE.TXT\"", ""}}},
 }};
 
 // Sizes next to the scanner's 64-byte blocks and 4096-byte gathers, and a few large ones.
@@ -118,7 +118,7 @@ class Maker {
 
   // The answers for one file: name, prefix, the insert-disk box.
   std::string file_answers(const Case& c) {
-    if (chance(8)) return "nosuch.txt\r" + (chance(50) ? "NODIR\\" : std::string()) + "\r\r";
+    if (chance(5)) return "nosuch.txt\r" + (chance(50) ? "NODIR\\" : std::string()) + "\r\r";
     const auto& [file, _] = c.files[below(static_cast<std::uint32_t>(c.files.size()))];
     const Place* place = &kPlaces[0];
     for (const Place& p : kPlaces) {
@@ -127,12 +127,12 @@ class Maker {
     const auto& [name, prefix] =
         place->typed[below(static_cast<std::uint32_t>(place->typed.size()))];
     std::string keys;
-    if (chance(10)) keys += "a,b\r";  // redone from the start
-    if (chance(10)) {                 // not found first, then the name at the new prompt
+    if (chance(6)) keys += "a,b\r";  // redone from the start
+    if (chance(6)) {                 // not found first, then the name at the new prompt
       return keys + "gone.txt\r" + prefix + "\r\r" + name + "\r";
     }
     keys += name;
-    if (chance(20)) keys += edits();
+    if (chance(12)) keys += edits();
     keys += "\r";
     keys += prefix;
     if (chance(5)) keys += edits();
@@ -167,6 +167,8 @@ Case make_case(std::uint32_t index) {
   for (std::uint32_t i = 0; i < places; ++i) {
     const Place& p = kPlaces[(index + i * 2) % kPlaces.size()];
     c.files.emplace_back(p.file, m.content());
+    // The second alias needs the first beside it.
+    if (p.file == kPlaces[2].file) c.files.emplace_back(kPlaces[1].file, m.content());
   }
   c.printer_is_directory = m.chance(4);
 
