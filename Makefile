@@ -12,7 +12,7 @@ BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
 TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                  clang libclang-rt-14-dev clang-tidy cppcheck
 CROSS_PACKAGES = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
-                 g++-i686-linux-gnu qemu-user-static googletest ninja-build dpkg-dev
+                 g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
 .PHONY: all deps test-deps build run test unit asan e2e fuzz lint bench clean install package \
         screenshots cross-test
