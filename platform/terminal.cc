@@ -189,7 +189,7 @@ class TerminalDisplay : public Display {
 
   void changed(const ScreenModel& screen) override {
     screen_ = &screen;
-    if (seconds_now() - last_frame_ >= kFrameSeconds) draw(screen);
+    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
   }
   void flush(const ScreenModel& screen) override {
     screen_ = &screen;
@@ -219,8 +219,6 @@ class TerminalDisplay : public Display {
   }
 
  private:
-  static constexpr double kFrameSeconds = 0.020;
-
   std::pair<int, int> size() const {
     winsize ws{};
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
