@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "console/error_code.h"
+#include "platform/ascii_text.h"
 #include "platform/host_files.h"
 
 namespace scribo {
@@ -102,10 +103,6 @@ class Builder {
   int name_length_ = 0;
   bool pattern_ = false;
 };
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "console/canonical_name.h"
 #include "console/error_code.h"
 #include "console/text_screen.h"
+#include "platform/ascii_text.h"
 
 namespace scribo {
 namespace {
@@ -86,10 +87,6 @@ int printer_code(const HostError& e) {
   }
 }
 
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A device name: its first four characters name a device, compared in any letter case, and the
 // fifth is ":".
 ChannelDevice device_of(std::string_view name) {
@@ -136,8 +133,9 @@ constexpr std::uint8_t kEndOfText = 26;
 
 }  // namespace
 
-Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers)
-    : console_(console), files_(files), printers_(printers) {}
+Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,
+                   StandardOutput& standard_output)
+    : console_(console), files_(files), printers_(printers), standard_output_(standard_output) {}
 
 // Handles still open are let go quietly; the program closes its channels itself.
 Channels::~Channels() = default;
@@ -412,7 +410,7 @@ void Channels::write_bytes(ChannelRecord& record, std::string_view bytes) {
     }
     if (out.empty()) return;
     try {
-      files_.write_standard_output(out);
+      standard_output_.write(out);
     } catch (const HostError&) {
       raise_error(code::kDeviceIoError);
     }

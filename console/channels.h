@@ -11,6 +11,7 @@
 #include "console/numbers.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
+#include "platform/standard_output.h"
 
 namespace scribo {
 
@@ -53,7 +54,8 @@ struct ChannelRecord {
 // text items. Every failure raises its error code.
 class Channels {
  public:
-  Channels(Console& console, HostFileSystem& files, PrinterPorts& printers);
+  Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,
+           StandardOutput& standard_output);
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
@@ -100,6 +102,7 @@ class Channels {
   Console& console_;
   HostFileSystem& files_;
   PrinterPorts& printers_;
+  StandardOutput& standard_output_;
   std::array<std::unique_ptr<ChannelRecord>, 256> table_{};
   std::array<PrinterState, 3> printer_states_{};
 };

@@ -14,6 +14,6 @@ int main() {
   scribo::Console console(host->display(), host->line_keys(), host->poll_keys());
   auto files = scribo::make_posix_file_system();
   auto printers = scribo::make_host_printers();
-  scribo::Channels channels(console, *files, *printers);
+  scribo::Channels channels(console, *files, *printers, host->standard_output());
   return scribo::run_program(console, channels, host->interactive());
 }

@@ -118,25 +118,19 @@ class HeadlessHost : public ConsoleHost {
   Display& display() override { return display_; }
   KeySource& line_keys() override { return keys_; }
   KeySource& poll_keys() override { return keys_; }
+  StandardOutput& standard_output() override { return standard_output_; }
   bool interactive() const override { return false; }
 
  private:
   ByteStreamKeys keys_;
   SnapshotDisplay display_;
+  HostStandardOutput standard_output_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConsoleHost> make_headless_host(int in_fd, int out_fd) {
   return std::make_unique<HeadlessHost>(in_fd, out_fd);
-}
-
-std::unique_ptr<ConsoleHost> make_console_host() {
-  const bool in_tty = ::isatty(STDIN_FILENO) == 1;
-  const bool out_tty = ::isatty(STDOUT_FILENO) == 1;
-  if (!in_tty && !out_tty) return make_headless_host(STDIN_FILENO, STDOUT_FILENO);
-  const int tty = in_tty ? STDIN_FILENO : STDOUT_FILENO;
-  return make_terminal_host(tty, !in_tty, !out_tty);
 }
 
 }  // namespace scribo

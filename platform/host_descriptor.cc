@@ -9,10 +9,31 @@
 
 namespace scribo {
 
-HostDescriptor::~HostDescriptor() {
-  if (fd_ < 0) return;
-  if (raw_) ::tcsetattr(fd_, TCSANOW, &saved_);
-  ::close(fd_);
+HostDescriptor::HostDescriptor(HostDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      raw_(std::exchange(other.raw_, false)),
+      saved_(other.saved_) {}
+
+HostDescriptor& HostDescriptor::operator=(HostDescriptor&& other) noexcept {
+  if (this != &other) {
+    close_quietly();
+    fd_ = std::exchange(other.fd_, -1);
+    raw_ = std::exchange(other.raw_, false);
+    saved_ = other.saved_;
+  }
+  return *this;
+}
+
+int HostDescriptor::release() {
+  raw_ = false;
+  return std::exchange(fd_, -1);
+}
+
+void HostDescriptor::close_quietly() noexcept {
+  const int fd = std::exchange(fd_, -1);
+  if (fd < 0) return;
+  if (raw_) ::tcsetattr(fd, TCSANOW, &saved_);
+  ::close(fd);
 }
 
 void HostDescriptor::switch_to_raw() {

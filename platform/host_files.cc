@@ -1,4 +1,5 @@
 #include "platform/host_files.h"
+#include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"
 
 #include <dirent.h>
@@ -14,10 +15,6 @@
 
 namespace scribo {
 namespace {
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -78,29 +75,6 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
 
 int open_retrying(int dir, const char* name, int flags) {
   for (;;) {
@@ -219,14 +193,14 @@ class PosixFileSystem : public HostFileSystem {
       }
     }
 
-    Descriptor dir(open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) throw HostError(errno);
+    HostDescriptor dir(open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd() < 0) throw HostError(errno);
     for (std::size_t k = 0; k + 1 < components.size(); ++k) {
       if (components[k].empty()) continue;
-      const std::optional<std::string> name = find_entry(dir.get(), components[k]);
+      const std::optional<std::string> name = find_entry(dir.fd(), components[k]);
       if (!name) throw HostError::missing_directory();
-      Descriptor next(open_retrying(dir.get(), name->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (next.get() < 0) {
+      HostDescriptor next(open_retrying(dir.fd(), name->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (next.fd() < 0) {
         if (errno == ENOENT) throw HostError::missing_directory();
         throw HostError(errno);
       }
@@ -234,27 +208,16 @@ class PosixFileSystem : public HostFileSystem {
     }
     // A name ending in a separator is the directory itself.
     if (components.back().empty()) throw HostError(EISDIR);
-    const std::optional<std::string> name = find_entry(dir.get(), components.back());
+    const std::optional<std::string> name = find_entry(dir.fd(), components.back());
     if (!name) throw HostError(ENOENT);
     // A FIFO's open waits for its writer, as reading it would.
-    Descriptor file(open_retrying(dir.get(), name->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) throw HostError(errno);
+    HostDescriptor file(open_retrying(dir.fd(), name->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (file.fd() < 0) throw HostError(errno);
     struct stat st;
-    if (::fstat(file.get(), &st) != 0) throw HostError(errno);
+    if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
     const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     return std::make_unique<PosixFile>(file.release(), device);
-  }
-
-  void write_standard_output(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
   }
 };
 

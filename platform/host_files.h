@@ -38,8 +38,6 @@ class HostFileSystem {
   // Opens the file read-only; a directory is refused (EISDIR), a missing directory on the way
   // is HostError::missing_directory().
   virtual std::unique_ptr<HostFile> open_for_reading(std::string_view canonical_name) = 0;
-  // The operating system's standard output, for the CONS device.
-  virtual void write_standard_output(std::string_view bytes) = 0;
 };
 
 // Drive C: is the root of the host file system and the working directory is its current

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/console_host.h"
 #include "platform/headless.h"
 #include "platform/screen_model.h"
@@ -138,13 +138,6 @@ constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,  SIGABRT, SIGBUS,
                                    SIGFPE,  SIGILL, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
-
-void append_number(std::string& out, int n) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
-}
 
 void write_all(int fd, const char* p, std::size_t n) {
   while (n > 0) {
@@ -321,6 +314,7 @@ class TerminalHost : public ConsoleHost {
     return terminal_keys_;
   }
   KeySource& poll_keys() override { return terminal_keys_; }
+  StandardOutput& standard_output() override { return standard_output_; }
   bool interactive() const override { return interactive_; }
 
  private:
@@ -378,6 +372,7 @@ class TerminalHost : public ConsoleHost {
   TerminalDisplay display_;
   TerminalKeys terminal_keys_;
   std::unique_ptr<ByteStreamKeys> standard_input_;
+  HostStandardOutput standard_output_;
   struct sigaction old_actions_[std::size(kHandledSignals)]{};
 };
 

@@ -1,19 +1,12 @@
 #include "platform/terminal_renderer.h"
 
-#include <charconv>
 #include <cstring>
 
+#include "platform/ascii_text.h"
 #include "platform/cp437.h"
 
 namespace scribo {
 namespace {
-
-void append_number(std::string& out, int n) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
-}
 
 void append_cup(std::string& out, int row, int column) {
   out += "\x1b[";

@@ -131,12 +131,15 @@ class BrowserConsole : public ConsoleHost {
   Display& display() override { return display_; }
   KeySource& line_keys() override { return keys_; }
   KeySource& poll_keys() override { return keys_; }
+  // The worker's standard output: the browser's console, not the page's terminal.
+  StandardOutput& standard_output() override { return standard_output_; }
   // The page's terminal is both the screen and the keyboard.
   bool interactive() const override { return true; }
 
  private:
   BrowserDisplay display_;
   BrowserKeys keys_;
+  HostStandardOutput standard_output_;
 };
 
 // LPT1: the bytes are kept until the channel closes, then handed to the page as one document.

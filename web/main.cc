@@ -14,7 +14,7 @@ int main() {
   // Drive C: is the worker's file system, whose working directory holds the visitor's files.
   auto files = scribo::make_posix_file_system();
   auto printers = scribo::make_browser_printers();
-  scribo::Channels channels(console, *files, *printers);
+  scribo::Channels channels(console, *files, *printers, host->standard_output());
   const int status = scribo::run_program(console, channels, host->interactive());
   scribo::page::run_ended();
   return status;

@@ -40,7 +40,6 @@ class WatchedFiles : public HostFileSystem {
   std::unique_ptr<HostFile> open_for_reading(std::string_view) override {
     return std::make_unique<File>(*this);
   }
-  void write_standard_output(std::string_view) override {}
 
   std::string content;
   bool device = false;
@@ -96,7 +95,8 @@ struct Scan {
   Console console{display, keys, keys};
   WatchedFiles files;
   testing::FakePrinters printers;
-  Channels channels{console, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{console, files, printers, standard_output};
   std::string file_name = "TEXT.TXT";
   ErrorTrap trap{console, channels, file_name, false};
   TextTally tally;

@@ -38,7 +38,8 @@ class ChannelsTest : public ::testing::Test {
   Console& con = fake.console;
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{con, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, files, printers, standard_output};
 };
 
 // --- Opening ----------------------------------------------------------------------------------
@@ -535,7 +536,7 @@ TEST_F(ChannelsTest, ConsoleDeviceWritesStandardOutput) {
                     "b");
   channels.put_spaces(1, 300);  // 300 modulo 255
   channels.put_number(1, -3);
-  EXPECT_EQ(files.standard_output,
+  EXPECT_EQ(standard_output.sent,
             std::string(300, 'x') + "ab\r\n" + std::string(45, ' ') + "-3 \r\n");
 }
 

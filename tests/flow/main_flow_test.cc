@@ -49,7 +49,8 @@ TEST(MainFlow, AnotherFileKeys) {
     testing::FakeFileSystem files;
     files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};
     testing::FakePrinters printers;
-    Channels channels{console, files, printers};
+    testing::FakeStandardOutput standard_output;
+    Channels channels{console, files, printers, standard_output};
 
     keys.type(" f.txt\r\r\rs");
     for (const Key& k : c.answer) keys.press(k);

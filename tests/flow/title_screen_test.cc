@@ -32,7 +32,8 @@ struct TitleTest : ::testing::Test {
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{con, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, files, printers, standard_output};
   std::string file_name;
   ErrorTrap trap{con, channels, file_name, false};
 

@@ -219,7 +219,6 @@ class SandboxFiles : public scribo::HostFileSystem {
   std::unique_ptr<scribo::HostFile> open_for_reading(std::string_view name) override {
     return posix_->open_for_reading(name);
   }
-  void write_standard_output(std::string_view) override {}
 
  private:
   std::unique_ptr<scribo::HostFileSystem> posix_;
@@ -452,7 +451,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (choice < 4) {
     scribo::testing::FakeConsole console;
     scribo::testing::FakePrinters printers;
-    scribo::Channels channels(console.console, fake, printers);
+    scribo::testing::FakeStandardOutput standard_output;
+    scribo::Channels channels(console.console, fake, printers, standard_output);
     int code = 0;
     try {
       channels.open_channel(1, name,

@@ -88,7 +88,8 @@ struct FlowFixture : ::testing::Test {
   Console console{display, keys, keys};
   FlakyFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{console, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{console, files, printers, standard_output};
 
   void add_file(const std::string& name, const std::string& content) {
     files.files["C:\\DOCS\\" + name] = {content, false};

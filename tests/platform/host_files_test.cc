@@ -65,7 +65,8 @@ class HostFilesTest : public ::testing::Test {
   Console& con = fake.console;
   std::unique_ptr<HostFileSystem> files = make_posix_file_system();
   testing::FakePrinters printers;
-  Channels channels{con, *files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, *files, printers, standard_output};
 };
 
 TEST_F(HostFilesTest, ReadsFilesToTheirEnd) {

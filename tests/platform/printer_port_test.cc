@@ -91,7 +91,8 @@ class PrinterPortTest : public ::testing::Test {
   testing::FakeConsole fake;
   testing::FakeFileSystem files;
   std::unique_ptr<PrinterPorts> printers = make_host_printers();
-  Channels channels{fake.console, files, *printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{fake.console, files, *printers, standard_output};
 };
 
 TEST_F(PrinterPortTest, FileIsAppendedTo) {

@@ -10,6 +10,7 @@
 
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
+#include "platform/standard_output.h"
 
 namespace scribo::testing {
 
@@ -36,10 +37,6 @@ class FakeFileSystem : public HostFileSystem {
     if (it == files.end()) throw HostError(ENOENT);
     return std::make_unique<File>(*this, it->second);
   }
-  void write_standard_output(std::string_view bytes) override {
-    if (output_error != 0) throw HostError(output_error);
-    standard_output.append(bytes);
-  }
 
   char drive = 'C';
   std::map<char, std::string> directories{{'C', "DOCS"}};
@@ -49,13 +46,11 @@ class FakeFileSystem : public HostFileSystem {
   int read_error = 0;
   int raw_error = 0;
   int close_error = 0;
-  int output_error = 0;
 
   std::vector<std::string> opened;
   std::vector<std::size_t> read_sizes;  // what each read asked for
   int raw_switches = 0;
   int closes = 0;
-  std::string standard_output;
 
  private:
   class File : public HostFile {
@@ -132,6 +127,18 @@ class FakePrinters : public PrinterPorts {
   };
 
   std::string sent_[3];
+};
+
+// Standard output that keeps what it is sent; `error` makes every write fail.
+class FakeStandardOutput : public StandardOutput {
+ public:
+  void write(std::string_view bytes) override {
+    if (error != 0) throw HostError(error);
+    sent.append(bytes);
+  }
+
+  int error = 0;
+  std::string sent;
 };
 
 }  // namespace scribo::testing
