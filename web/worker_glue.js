@@ -1,8 +1,8 @@
 // The worker side of the page (placed before Emscripten's own code): the keys and the visitor's
 // files come in as messages; the terminal's frames, the printer's bytes and the end go out.
 // Drive C: is the root of the worker's file system, its working directory: the visitor's files
-// are nodes there that read their browser File object in the program's own 512-byte requests,
-// never copied whole.
+// are nodes there that read their browser File object as the program asks for it, never copied
+// whole.
 
 // Emscripten's errno values (those of WASI).
 var SCRIBO_ENOENT = 44;
@@ -35,19 +35,32 @@ Module['scribo'] = (function () {
       throw new FS.ErrnoError(SCRIBO_ENOENT);
     },
   };
+  // Each read from the browser costs about a millisecond whatever its size, so the program's
+  // 512-byte requests are served from a window of the file read ahead: the file streams through
+  // a bounded buffer and is never held whole.
+  var WINDOW_BYTES = 64 * 1024;
   var fileStreamOps = {
     read: function (stream, buffer, offset, length, position) {
-      var file = stream.node.contents;
+      var node = stream.node;
+      var file = node.contents;
       if (position >= file.size) return 0;
-      var bytes;
-      try {
-        bytes = reader.readAsArrayBuffer(file.slice(position, position + length));
-      } catch (e) {
-        // Changed or gone since it was given, or not readable at all: a failed read.
-        throw new FS.ErrnoError(SCRIBO_EIO);
+      var window = node.window;
+      if (!window || window.file !== file || position < window.start ||
+          position >= window.start + window.bytes.length) {
+        var bytes;
+        try {
+          bytes = reader.readAsArrayBuffer(
+              file.slice(position, position + Math.max(length, WINDOW_BYTES)));
+        } catch (e) {
+          // Changed or gone since it was given, or not readable at all: a failed read.
+          throw new FS.ErrnoError(SCRIBO_EIO);
+        }
+        window = node.window = { file: file, start: position, bytes: new Uint8Array(bytes) };
       }
-      buffer.set(new Uint8Array(bytes), offset);
-      return bytes.byteLength;
+      var from = position - window.start;
+      var n = Math.min(length, window.bytes.length - from);
+      buffer.set(window.bytes.subarray(from, from + n), offset);
+      return n;
     },
     llseek: function (stream, offset, whence) {
       var position = offset;

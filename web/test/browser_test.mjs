@@ -61,7 +61,7 @@ for (const [name, text] of Object.entries(fixtures)) {
 fs.mkdirSync(path.join(files, 'notes'));
 // A large file: read in the program's own 512-byte requests from the browser's file object.
 const large = 'A sentence of quite ordinary words and one extraordinarily long word. '.repeat(4096);
-fs.writeFileSync(path.join(files, 'large.txt'), large.repeat(4));
+fs.writeFileSync(path.join(files, 'large.txt'), large.repeat(32));
 
 // ---- The Linux build, headless --------------------------------------------------------------
 
@@ -239,6 +239,10 @@ try {
   await waitForText(page, 'Press SpaceBar to continue');
   report.firstFrameMs = await page.evaluate(
       () => performance.getEntriesByName('scribometrix-first-frame')[0].startTime);
+  // The reveal pauses about 12 ms at each of its some 50 steps; a loaded machine is only slower.
+  report.revealMs = await page.evaluate(() => performance.now()) - report.firstFrameMs;
+  checks += 1;
+  if (report.revealMs < 400) fail(`the title was revealed in ${report.revealMs} ms, without pauses`);
   report.bytes = site.bytesServed();
   report.requests = site.requests();
   const tour = runNative(' missing.txt\r\r\ressay.txt\rp\rymeetin~1.txt\r\r\rsn', files);
@@ -398,8 +402,9 @@ fs.rmSync(work, { recursive: true, force: true });
 
 const kb = (report.bytes / 1024).toFixed(0);
 console.log(`browser test: ${checks} checks passed`);
-console.log(`  first frame ${report.firstFrameMs.toFixed(0)} ms after the page was requested; ` +
+console.log(`  first frame ${report.firstFrameMs.toFixed(0)} ms after the page was requested, ` +
+    `the title revealed ${report.revealMs.toFixed(0)} ms later; ` +
     `the page downloaded ${kb} KiB in ${report.requests.length} requests ` +
     `(${report.requests.join(', ')})`);
-console.log(`  a ${(large.length * 4 / 1e6).toFixed(1)} MB file read in ` +
+console.log(`  a ${(large.length * 32 / 1e6).toFixed(1)} MB file read in ` +
     `${report.largeFileSeconds.toFixed(1)} s`);
