@@ -46,6 +46,7 @@ try {
 }
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'scribometrix-web-'));
+process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const files = path.join(work, 'files');
 fs.mkdirSync(files);
 const fixtures = {
@@ -398,8 +399,6 @@ try {
   await browser.close();
   site.close();
 }
-fs.rmSync(work, { recursive: true, force: true });
-
 const kb = (report.bytes / 1024).toFixed(0);
 console.log(`browser test: ${checks} checks passed`);
 console.log(`  first frame ${report.firstFrameMs.toFixed(0)} ms after the page was requested, ` +
