@@ -24,6 +24,13 @@ constexpr std::size_t kGatherBytes = 4096;
 void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::string& prefix,
           const std::string& file_name, TextTally& tally) {
   trap.run(150, [&] { channels.open_channel(kChannel, prefix + file_name, ChannelMode::kInput); });
+  // The echo of this file, paced where the user watches it; its last page is drawn when the
+  // scan ends, however it ends.
+  struct EchoOfTheFile {
+    explicit EchoOfTheFile(Console& c) : console(c) { console.begin_echo(); }
+    ~EchoOfTheFile() { console.end_echo(); }
+    Console& console;
+  } echo_of_the_file(console);
   TallyCounter counts(tally);
   // The first byte is read before the end is ever tested.
   const std::uint8_t first = trap.run(160, [&] { return channels.read_char(kChannel); });

@@ -67,7 +67,17 @@ void Console::write_text(std::string_view text) {
   write_bytes(text, false);
 }
 
-void Console::echo(std::string_view text) {
+void Console::paced_echo(std::string_view bytes) {
+  while (bytes.size() > echo_allowance_) {
+    echo_bytes(bytes.substr(0, echo_allowance_));
+    bytes.remove_prefix(echo_allowance_);
+    echo_allowance_ = display_.echo_pause(model_);
+  }
+  echo_allowance_ -= bytes.size();
+  echo_bytes(bytes);
+}
+
+void Console::echo_bytes(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
   int i = 0;

@@ -4,8 +4,8 @@
 
 namespace scribo {
 
-// An open descriptor of the host, owned: closed with it. One that is a terminal can be switched
-// to raw transfer on request, and its modes are put back when it is closed.
+// An open descriptor of the host that may be a terminal: switched to raw transfer on request,
+// its modes put back when it is closed, and by every end of the program while it is open.
 class HostDescriptor {
  public:
   explicit HostDescriptor(int fd = -1) : fd_(fd) {}
@@ -30,6 +30,7 @@ class HostDescriptor {
 
   int fd_;
   bool raw_ = false;
+  int kept_ = -1;  // its entry among the terminals put back at every end
   termios saved_{};
 };
 

@@ -1,6 +1,7 @@
 #include "platform/host_files.h"
 #include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"
+#include "platform/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>

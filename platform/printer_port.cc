@@ -259,11 +259,6 @@ class HostPrinters : public PrinterPorts {
 }  // namespace
 
 std::unique_ptr<PrinterPorts> make_host_printers() {
-  // A printer or spooler that goes away must fail the write (EPIPE), not end the program.
-  struct sigaction current {};
-  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    std::signal(SIGPIPE, SIG_IGN);
-  }
   return std::make_unique<HostPrinters>();
 }
 

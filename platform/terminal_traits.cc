@@ -19,8 +19,12 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
     traits.colours = ColourMode::k8;
   }
   traits.scroll_region = has_scroll_region;
-  // The Linux console reads the cursor-shape sequence as garbage; it has its own.
-  traits.cursor_shapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
+  // The Linux console reads DECSCUSR as garbage; it has its own sequence.
+  const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  traits.cursor_shapes = linux_console ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr;
+  // A stock xterm sends Alt+a as the byte 0xE1 unless asked otherwise; the terminals that call
+  // themselves xterm take the request or ignore it.
+  traits.meta_sends_escape = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
   return traits;
 }
 

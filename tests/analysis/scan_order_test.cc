@@ -80,7 +80,6 @@ class NotingKeys : public KeySource {
     return Key::character(13);
   }
   void discard_waiting() override {}
-  bool waits_when_polled() const override { return false; }
 
   std::vector<std::string> screens;
 

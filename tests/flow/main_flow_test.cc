@@ -13,9 +13,9 @@
 namespace scribo {
 namespace {
 
+using testing::FakeKeys;
 using testing::row_trimmed;
 using testing::ScreensDisplay;
-using testing::WaitedKeys;
 
 struct AnotherFileCase {
   const char* name;
@@ -44,7 +44,7 @@ TEST(MainFlow, AnotherFileKeys) {
   };
   for (const AnotherFileCase& c : cases) {
     ScreensDisplay display;
-    WaitedKeys keys;
+    FakeKeys keys;
     Console console{display, keys, keys};
     testing::FakeFileSystem files;
     files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};

@@ -24,11 +24,11 @@ class StepDisplay : public testing::FakeDisplay {
   std::vector<ScreenModel> steps;
 };
 
-using testing::WaitedKeys;
+using testing::FakeKeys;
 
 struct TitleTest : ::testing::Test {
   StepDisplay display;
-  WaitedKeys keys;
+  FakeKeys keys;
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
   testing::FakePrinters printers;

@@ -12,13 +12,13 @@
 namespace scribo {
 namespace {
 
+using testing::FakeKeys;
 using testing::row_trimmed;
 using testing::ScreensDisplay;
-using testing::WaitedKeys;
 
 struct DestinationTest : ::testing::Test {
   ScreensDisplay display;
-  WaitedKeys keys;
+  FakeKeys keys;
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
   testing::FakePrinters printers;

@@ -22,7 +22,6 @@ namespace {
 // the keys.
 class ScriptedKeys : public testing::FakeKeys {
  public:
-  bool waits_when_polled() const override { return true; }
   std::optional<Key> read_key() override {
     auto key = FakeKeys::read_key();
     if (key) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,6 +73,8 @@ std::string slurp(const std::string& path) {
 class PrinterPortTest : public ::testing::Test {
  protected:
   PrinterPortTest() {
+    // As the program's start-up has it: a printer that goes away fails the write.
+    std::signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/scribo-lpt-XXXXXX";
     dir_ = mkdtemp(pattern);
   }
