@@ -145,7 +145,10 @@ double seconds_now() {
 class TerminalDisplay : public Display {
  public:
   TerminalDisplay(int fd, TerminalTraits traits)
-      : fd_(fd), traits_(traits), renderer_(traits), pacer_(echo_pace(), kFrameSeconds) {
+      : fd_(fd),
+        traits_(traits),
+        renderer_(traits),
+        pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     frame_.reserve(64 * 1024);
   }
 

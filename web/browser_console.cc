@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/echo_pace.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_renderer.h"
@@ -26,7 +27,8 @@ TerminalTraits page_terminal_traits() {
 // The screen model on the page's terminal, a frame at a time.
 class BrowserDisplay : public Display {
  public:
-  BrowserDisplay() : renderer_(page_terminal_traits()) {
+  BrowserDisplay()
+      : renderer_(page_terminal_traits()), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     renderer_.set_size(ScreenModel::kColumns, ScreenModel::kRows);
     frame_.reserve(64 * 1024);
     page::write_terminal("\x1b[0m\x1b[H\x1b[?25l");
@@ -34,7 +36,7 @@ class BrowserDisplay : public Display {
 
   void changed(const ScreenModel& screen) override {
     screen_ = &screen;
-    if (page::now_ms() - last_frame_ms_ >= TerminalRenderer::kFrameSeconds * 1000) draw(screen);
+    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
   }
   void flush(const ScreenModel& screen) override {
     screen_ = &screen;
@@ -52,7 +54,21 @@ class BrowserDisplay : public Display {
     finished_ = true;
   }
 
+  // The echo is drawn a frame of bytes at a time for its first second, as in a terminal.
+  std::size_t echo_begin() override { return pacer_.begin(seconds_now()); }
+  std::size_t echo_pause(const ScreenModel& screen) override {
+    screen_ = &screen;
+    const double next = pacer_.next_frame(seconds_now());
+    if (next < 0) return kUnpaced;
+    draw(screen);
+    page::sleep_ms(static_cast<int>((next - seconds_now()) * 1000));
+    return pacer_.bytes_per_frame();
+  }
+  void echo_end(const ScreenModel& screen) override { flush(screen); }
+
  private:
+  static double seconds_now() { return page::now_ms() / 1000; }
+
   void draw(const ScreenModel& screen) {
     if (finished_) return;
     frame_.clear();
@@ -62,13 +78,14 @@ class BrowserDisplay : public Display {
       bell_pending_ = false;
     }
     if (!frame_.empty()) page::write_terminal(frame_);
-    last_frame_ms_ = page::now_ms();
+    last_frame_ = seconds_now();
   }
 
   TerminalRenderer renderer_;
+  EchoPacer pacer_;
   std::string frame_;
   const ScreenModel* screen_ = nullptr;
-  double last_frame_ms_ = 0;
+  double last_frame_ = 0;
   bool finished_ = false;
   bool bell_pending_ = false;
 };
