@@ -31,7 +31,9 @@ class BrowserDisplay : public Display {
       : renderer_(page_terminal_traits()), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     renderer_.set_size(ScreenModel::kColumns, ScreenModel::kRows);
     frame_.reserve(64 * 1024);
-    page::write_terminal("\x1b[0m\x1b[H\x1b[?25l");
+    // Taken over as a terminal is; the page's terminal starts blank and keeps no scrollback.
+    page::write_terminal("\x1b[0m\x1b[H\x1b[?25l" +
+                         TerminalRenderer::take_over_modes(page_terminal_traits()));
   }
 
   void changed(const ScreenModel& screen) override {
