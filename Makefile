@@ -8,7 +8,7 @@ FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
-BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev
+BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev libcups2-dev
 TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                  clang libclang-rt-14-dev clang-tidy cppcheck
 

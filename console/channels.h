@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/canonical_name.h"
 #include "console/numbers.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
@@ -87,7 +88,7 @@ class Channels {
   ChannelRecord& output_channel(int number);
   void open_device(ChannelRecord& record, ChannelDevice device, std::string_view name,
                    ChannelMode mode);
-  void open_file(ChannelRecord& record, std::string canonical);
+  void open_file(ChannelRecord& record, CanonicalName canonical);
   bool fill_buffer(ChannelRecord& record);
   bool next_is_end(ChannelRecord& record);
   void close_record(ChannelRecord& record);

@@ -37,7 +37,7 @@ class WatchedFiles : public HostFileSystem {
  public:
   char current_drive() override { return 'C'; }
   std::optional<std::string> current_directory(char) override { return std::string(); }
-  std::unique_ptr<HostFile> open_for_reading(std::string_view) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName&) override {
     return std::make_unique<File>(*this);
   }
 

@@ -51,8 +51,8 @@ class RecordingDisplay : public testing::FakeDisplay {
 // A file whose reads fail with `error` from the `fail_from`-th read on, until `fixed`.
 class FlakyFileSystem : public testing::FakeFileSystem {
  public:
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
-    auto inner = FakeFileSystem::open_for_reading(canonical);
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    auto inner = FakeFileSystem::open_for_reading(name);
     return std::make_unique<Flaky>(*this, std::move(inner));
   }
   int fail_from = 0;

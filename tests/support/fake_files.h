@@ -29,7 +29,8 @@ class FakeFileSystem : public HostFileSystem {
     if (it == directories.end()) return std::nullopt;
     return it->second;
   }
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    const std::string_view canonical = name.canonical;
     opened.emplace_back(canonical);
     if (open_error != 0) throw HostError(open_error);
     if (open_missing_directory) throw HostError::missing_directory();
@@ -98,6 +99,7 @@ class FakePrinters : public PrinterPorts {
   PrinterCondition condition = PrinterCondition::kUnknown;
   int writes_before_failure = 0;
   int close_error = 0;
+  bool spooled = false;  // a failed close is a refused job, held for the next close
   int opens = 0;
   int closes = 0;
   int writes = 0;  // one per byte, failed ones included
@@ -118,12 +120,19 @@ class FakePrinters : public PrinterPorts {
     }
     void close() override {
       ++owner_.closes;
-      if (owner_.close_error != 0) throw HostError(owner_.close_error);
+      if (owner_.close_error != 0) {
+        held_ = owner_.spooled;
+        throw HostError(owner_.close_error,
+                        owner_.spooled ? PrinterCondition::kFault : PrinterCondition::kUnknown);
+      }
+      held_ = false;
     }
+    bool holds_job() const override { return held_; }
 
    private:
     FakePrinters& owner_;
     int printer_;
+    bool held_ = false;
   };
 
   std::string sent_[3];
