@@ -1,5 +1,6 @@
 // Runs a series of generated cases headless through the native program and through each
-// cross-built one, and compares their screens, exit status and printer bytes byte for byte.
+// cross-built one, and compares their screens, standard error, exit status and printer bytes
+// byte for byte.
 //   scribo_cross_compare [--cases N] [--jobs J] [--keep DIR] NATIVE [EMULATOR=BINARY...]
 // A case that differs is written to DIR/<target>-<case>/ (its files, keys and both outputs).
 #include <atomic>
@@ -40,9 +41,10 @@ Outcome run_case(const Case& c, const std::vector<std::string>& command) {
   if (c.printer_is_directory) {
     std::filesystem::create_directory(printer);
   }
+  scribo::e2e::Streams streams;
+  streams.command = command;
   Outcome o;
-  o.run = scribo::e2e::run_command_headless(command, c.keys, dir.path(),
-                                            {{"SCRIBOMETRIX_LPT1", printer}});
+  o.run = scribo::e2e::run_headless(c.keys, streams, dir.path(), {{"SCRIBOMETRIX_LPT1", printer}});
   if (!c.printer_is_directory) o.printer = dir.read("printer.out");
   return o;
 }
@@ -57,6 +59,8 @@ void keep(const std::filesystem::path& where, const Case& c, const Outcome& nati
   std::ofstream(where / "keys", std::ios::binary) << c.keys;
   std::ofstream(where / "native.out", std::ios::binary) << native.run.out;
   std::ofstream(where / "target.out", std::ios::binary) << other.run.out;
+  std::ofstream(where / "native.err", std::ios::binary) << native.run.err;
+  std::ofstream(where / "target.err", std::ios::binary) << other.run.err;
   std::ofstream(where / "native.printer", std::ios::binary) << native.printer;
   std::ofstream(where / "target.printer", std::ios::binary) << other.printer;
   std::ofstream(where / "status") << native.run.status << " " << other.run.status << "\n";
@@ -107,8 +111,8 @@ int main(int argc, char** argv) {
       const Outcome want = run_case(c, native);
       for (Target& t : targets) {
         const Outcome got = run_case(c, t.command);
-        if (got.run.out == want.run.out && got.run.status == want.run.status &&
-            got.printer == want.printer) {
+        if (got.run.out == want.run.out && got.run.err == want.run.err &&
+            got.run.status == want.run.status && got.printer == want.printer) {
           continue;
         }
         ++t.differing;
