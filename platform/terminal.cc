@@ -67,15 +67,9 @@ void hand_back_terminal() {
   if (!g_hand_back.active.exchange(false)) return;
   const int saved = errno;
   const int i = g_hand_back.current.load();
-  const char* p = g_hand_back.text[i];
-  ssize_t left = g_hand_back.length[i].load();
-  while (left > 0) {
-    const ssize_t n = ::write(g_hand_back.fd, p, static_cast<std::size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= n;
-  }
+  // A non-blocking terminal that is full is waited on, as for every frame.
+  write_fully(g_hand_back.fd, g_hand_back.text[i],
+              static_cast<std::size_t>(g_hand_back.length[i].load()));
   if (g_hand_back.have_modes) ::tcsetattr(g_hand_back.fd, TCSANOW, &g_hand_back.saved);
   errno = saved;
 }
