@@ -375,9 +375,10 @@ class TerminalHost : public ConsoleHost {
     set_signal(SIGTSTP, on_stop, SA_RESTART);
     set_signal(SIGCONT, on_continue, SA_RESTART);
 
+    // Taken before it is switched, so that a signal in between still puts it back.
+    g_hand_back.active.store(true);
     if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
     take_typed_ahead_enter();
-    g_hand_back.active.store(true);
     display_.start();
   }
 
