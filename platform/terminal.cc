@@ -141,7 +141,10 @@ double seconds_now() {
 class TerminalDisplay : public Display {
  public:
   TerminalDisplay(int fd, TerminalTraits traits)
-      : fd_(fd), traits_(traits), renderer_(traits), pacer_(echo_pace(), kFrameSeconds) {
+      : fd_(fd),
+        traits_(traits),
+        renderer_(traits),
+        pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     frame_.reserve(64 * 1024);
   }
 
@@ -161,7 +164,7 @@ class TerminalDisplay : public Display {
 
   void changed(const ScreenModel& screen) override {
     screen_ = &screen;
-    if (seconds_now() - last_frame_ >= kFrameSeconds) draw(screen);
+    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
   }
   void flush(const ScreenModel& screen) override {
     screen_ = &screen;
@@ -200,8 +203,6 @@ class TerminalDisplay : public Display {
   }
 
  private:
-  static constexpr double kFrameSeconds = 0.020;
-
   std::pair<int, int> size() const {
     winsize ws{};
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {

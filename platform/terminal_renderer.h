@@ -15,6 +15,9 @@ namespace scribo {
 // scroll of the text window as a scroll.
 class TerminalRenderer {
  public:
+  // While output goes on, a terminal is sent a frame at least this often.
+  static constexpr double kFrameSeconds = 0.020;
+
   explicit TerminalRenderer(TerminalTraits traits) : traits_(traits) {}
 
   // The terminal's size, first known or changed, or the terminal taken back after it was
