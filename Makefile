@@ -11,9 +11,11 @@ PREFIX     ?= /usr/local
 BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev libcups2-dev
 TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                  clang libclang-rt-14-dev clang-tidy cppcheck
+CROSS_PACKAGES = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
+                 g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
 .PHONY: all deps test-deps build run test unit asan e2e fuzz lint bench clean install package \
-        screenshots
+        screenshots cross-test
 
 all: build
 
@@ -58,6 +60,13 @@ fuzz: test-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Static builds for aarch64, s390x (big-endian), ppc64le (double-double long double) and i686
+# (SSE2) in build-cross/<arch>/: their unit tests under qemu-user, and the headless
+# whole-program tests and generated cases compared byte for byte with this build's.
+cross-test: test-deps build
+	@tools/install-packages $(CROSS_PACKAGES)
+	JOBS=$(JOBS) tools/cross-test $(BUILD)
+
 # clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
 lint: test-deps $(BUILD)/Makefile
 	tools/lint $(BUILD)
@@ -80,4 +89,41 @@ screenshots: test-deps $(BUILD)/Makefile
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-cross
+
+# ---- The browser build (web/): the same program as WebAssembly in a static site -------------
+# `make web` writes $(WEB_SITE)/ (index.html, its script, the worker and its .wasm, xterm.js),
+# servable by any static server: `python3 -m http.server -d build-web`. Its whole-program test
+# in headless Chromium is part of `make test` and `make e2e` (CTest web.browser).
+WEB_BUILD    ?= build-wasm
+WEB_SITE     ?= build-web
+WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+# Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
+WEB_ENV       = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-deps web-screenshot web-clean
+
+web-deps:
+	@tools/install-packages $(WEB_PACKAGES)
+	@command -v npm >/dev/null || tools/install-packages npm
+	@$(MAKE) --no-print-directory web/node_modules/.package-lock.json
+
+# xterm.js for the page and puppeteer-core for its test, exactly as web/package-lock.json pins.
+web/node_modules/.package-lock.json: web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+web: web-deps
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DSCRIBO_SITE_DIR=$(CURDIR)/$(WEB_SITE)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test e2e: web
+
+# The page as the test leaves it at a report, for the README.
+web-screenshot: web build
+	node web/test/browser_test.mjs --site $(WEB_SITE) --native $(BUILD)/scribometrix \
+	  --screenshot docs/images/web.png
+
+clean: web-clean
+web-clean:
+	rm -rf $(WEB_BUILD) $(WEB_SITE)

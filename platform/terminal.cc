@@ -39,9 +39,11 @@ struct HandBack {
   bool have_modes = false;
   termios saved{};  // the terminal's modes before the run
   termios raw{};    // the modes of the run
-  // The hand-back text for the cursor's latest position, double-buffered: the handler reads the
-  // current one while the next is being written.
-  char text[2][96] = {};
+  // The hand-back text for the latest frame, double-buffered: the handler reads the current
+  // one while the next is being written. Room for a whole screen cut to a small window, each
+  // cell in colours of its own.
+  static constexpr std::size_t kTextBytes = 128 * 1024;
+  char text[2][kTextBytes] = {};
   std::atomic<int> length[2] = {0, 0};
   std::atomic<int> current{0};
   int event_pipe[2] = {-1, -1};
@@ -65,15 +67,9 @@ void hand_back_terminal() {
   if (!g_hand_back.active.exchange(false)) return;
   const int saved = errno;
   const int i = g_hand_back.current.load();
-  const char* p = g_hand_back.text[i];
-  ssize_t left = g_hand_back.length[i].load();
-  while (left > 0) {
-    const ssize_t n = ::write(g_hand_back.fd, p, static_cast<std::size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= n;
-  }
+  // A non-blocking terminal that is full is waited on, as for every frame.
+  write_fully(g_hand_back.fd, g_hand_back.text[i],
+              static_cast<std::size_t>(g_hand_back.length[i].load()));
   if (g_hand_back.have_modes) ::tcsetattr(g_hand_back.fd, TCSANOW, &g_hand_back.saved);
   errno = saved;
 }
@@ -145,7 +141,10 @@ double seconds_now() {
 class TerminalDisplay : public Display {
  public:
   TerminalDisplay(int fd, TerminalTraits traits)
-      : fd_(fd), traits_(traits), renderer_(traits), pacer_(echo_pace(), kFrameSeconds) {
+      : fd_(fd),
+        traits_(traits),
+        renderer_(traits),
+        pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     frame_.reserve(64 * 1024);
   }
 
@@ -165,7 +164,7 @@ class TerminalDisplay : public Display {
 
   void changed(const ScreenModel& screen) override {
     screen_ = &screen;
-    if (seconds_now() - last_frame_ >= kFrameSeconds) draw(screen);
+    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
   }
   void flush(const ScreenModel& screen) override {
     screen_ = &screen;
@@ -181,14 +180,7 @@ class TerminalDisplay : public Display {
   }
   void finish(const ScreenModel& screen) override {
     if (finished_) return;
-    draw(screen);
-    if (!renderer_.fits()) {
-      // The notice gives way to as much of the last screen as the window holds.
-      frame_.clear();
-      const auto [row, column] = renderer_.render_cut_to_window(screen, frame_);
-      set_hand_back(row, column);
-      write_all(fd_, frame_.data(), frame_.size());
-    }
+    draw(screen);  // and the hand-back text made ready for this screen
     finished_ = true;
     hand_back_terminal();
   }
@@ -211,8 +203,6 @@ class TerminalDisplay : public Display {
   }
 
  private:
-  static constexpr double kFrameSeconds = 0.020;
-
   std::pair<int, int> size() const {
     winsize ws{};
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -249,15 +239,26 @@ class TerminalDisplay : public Display {
       bell_pending_ = false;
     }
     // The hand-back text is ready before the frame goes out: a signal that comes once the frame
-    // is visible puts the cursor where the frame shows it.
-    set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
+    // is visible puts the cursor where the frame shows it. In a window too small for the
+    // screen, the notice gives way to as much of the screen as the window holds.
+    if (renderer_.fits()) {
+      set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
+    } else {
+      cut_.clear();
+      const auto [row, column] = renderer_.render_cut_to_window(screen, cut_);
+      set_hand_back(row, column, cut_);
+    }
     if (!frame_.empty()) write_all(fd_, frame_.data(), frame_.size());
     last_frame_ = seconds_now();
   }
 
-  // Prepares the hand-back text for the cursor at (row, column).
-  void set_hand_back(int row, int column) {
-    if (row == hand_back_row_ && column == hand_back_column_) return;
+  // Prepares the hand-back text: `shown` first (nothing, or the screen cut to the window), then
+  // the modes and the cursor at (row, column).
+  void set_hand_back(int row, int column, const std::string& shown = {}) {
+    if (shown.empty() && !hand_back_shows_ && row == hand_back_row_ &&
+        column == hand_back_column_) {
+      return;
+    }
     hand_back_row_ = row;
     hand_back_column_ = column;
     std::string text = "\x1b[r\x1b[0m\x1b[?7h";
@@ -267,8 +268,11 @@ class TerminalDisplay : public Display {
     text += ';';
     append_number(text, column);
     text += "H\x1b[?25h";
+    // Never cut: without the screen, the modes and the cursor are still handed back.
+    hand_back_shows_ = shown.size() + text.size() <= HandBack::kTextBytes;
+    if (hand_back_shows_) text.insert(0, shown);
     const int next = 1 - g_hand_back.current.load();
-    const std::size_t n = std::min(text.size(), sizeof g_hand_back.text[next]);
+    const std::size_t n = std::min(text.size(), HandBack::kTextBytes);
     std::memcpy(g_hand_back.text[next], text.data(), n);
     g_hand_back.length[next].store(static_cast<int>(n));
     g_hand_back.current.store(next);
@@ -279,11 +283,13 @@ class TerminalDisplay : public Display {
   TerminalRenderer renderer_;
   EchoPacer pacer_;
   std::string frame_;
+  std::string cut_;  // the screen cut to a small window
   const ScreenModel* screen_ = nullptr;
   double last_frame_ = 0;
   bool finished_ = false;
   bool bell_pending_ = false;
   int hand_back_row_ = 0, hand_back_column_ = 0;
+  bool hand_back_shows_ = false;  // the hand-back text holds a screen
 };
 
 // A descriptor on the terminal that allows `access` (O_RDONLY or O_WRONLY): `fd` itself when it
@@ -370,9 +376,10 @@ class TerminalHost : public ConsoleHost {
     set_signal(SIGTSTP, on_stop, SA_RESTART);
     set_signal(SIGCONT, on_continue, SA_RESTART);
 
+    // Taken before it is switched, so that a signal in between still puts it back.
+    g_hand_back.active.store(true);
     if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
     take_typed_ahead_enter();
-    g_hand_back.active.store(true);
     display_.start();
   }
 

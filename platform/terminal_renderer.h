@@ -15,6 +15,9 @@ namespace scribo {
 // scroll of the text window as a scroll.
 class TerminalRenderer {
  public:
+  // While output goes on, a terminal is sent a frame at least this often.
+  static constexpr double kFrameSeconds = 0.020;
+
   explicit TerminalRenderer(TerminalTraits traits) : traits_(traits) {}
 
   // The terminal's size, first known or changed, or the terminal taken back after it was
@@ -29,7 +32,8 @@ class TerminalRenderer {
   // The end of the run in a window smaller than the screen: the notice removed, and the screen
   // as far as the window holds it, from the row that leaves its lowest rows with text and the
   // cursor's row in the window. Appended to `out`; the cursor's place in the window, from 1.
-  std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out);
+  // Drawn nothing the renderer would remember: kept ready as the hand-back of a small window.
+  std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out) const;
 
   // The modes the run switches on once the terminal is taken (again), and their hand-back with
   // the terminal's own cursor shape.

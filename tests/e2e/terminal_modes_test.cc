@@ -153,6 +153,47 @@ TEST(TerminalModes, EndInASmallWindowLeavesTheLowestRowsWithText) {
   EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
 }
 
+// A terminating signal in a small window, and a stop there: the notice gives way to the
+// screen as far as the window holds it, the cursor at the answer's end.
+TEST(TerminalModes, SignalInASmallWindowLeavesTheLowestRowsWithText) {
+  for (int sig : {SIGTERM, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    VtSession vt;
+    to_file_prompt(vt);
+    vt.type("ab");
+    ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
+    vt.resize(10, 60);
+    ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+    const std::size_t start = vt.received().size();
+    vt.signal(sig);
+    if (sig == SIGTSTP) {
+      // No job-control shell: the program is back at once, after its hand-back.
+      ASSERT_TRUE(vt.wait_until(
+          [&] { return vt.received().find("\x1b[?25h", start) != std::string::npos; }));
+    } else {
+      const int status = vt.wait_exit(10000);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    // Screen rows 3 to 12, cut at column 60.
+    const std::string handed_back = vt.received().substr(start);
+    EXPECT_TRUE(shown_on_the_way(handed_back, 10, 60, [](const VtEmulator& shown) {
+      return shown.row_text(10) == std::string(29, ' ') + "File name:? ab" &&
+             shown.cursor_row() == 10 && shown.cursor_column() == 44 &&
+             shown.screen_text().find("Please enlarge") == std::string::npos;
+    })) << handed_back;
+    if (sig != SIGTSTP) {
+      vt.wait_closed(500);
+      EXPECT_EQ(vt.screen_text().find("Please enlarge"), std::string::npos) << vt.screen_text();
+      EXPECT_EQ(vt.row_text(10), std::string(29, ' ') + "File name:? ab") << vt.screen_text();
+      EXPECT_EQ(vt.cursor_row(), 10);
+      EXPECT_EQ(vt.cursor_column(), 44);
+      EXPECT_TRUE(vt.cursor_visible());
+      EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+    }
+  }
+}
+
 TEST(TerminalModes, EnterTypedAheadInLineModeIsEnter) {
   VtOptions options;
   options.typed_ahead = " ab\r";  // the terminal turns the Enter into a line feed

@@ -10,10 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "tests/harness/run_program.h"
@@ -170,6 +173,45 @@ TEST(TerminalModeSignal, ConsoleAndPrinterArePutBack) {
     EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes())) << sig;
     EXPECT_TRUE(vt.cursor_visible()) << sig;
   }
+}
+
+// Whether the process has ended (a zombie not yet waited for), read without waiting for it.
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
+// A non-blocking terminal whose output is full when the signal comes: the hand-back waits for
+// room, so the cursor and the Alt mode are still given back.
+TEST(TerminalModeSignal, NonBlockingFullTerminalStillGetsItsHandBack) {
+  VtSession vt;
+  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
+  vt.settle();
+  ASSERT_FALSE(vt.cursor_visible());
+  // The program shares this open terminal: it is non-blocking for the program too.
+  const int fd = vt.slave_fd();
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const std::string junk(4096, 'x');
+  for (std::size_t size = junk.size(); size > 0; size /= 2) {
+    while (::write(fd, junk.data(), size) > 0) {
+    }
+  }
+  const std::size_t start = vt.received().size();
+  vt.signal(SIGTERM);
+  // Not read for a while: the hand-back finds the terminal full.
+  for (int i = 0; i < 30 && !ended(vt.pid()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int status = vt.wait_exit(10000);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  vt.wait_closed(300);
+  EXPECT_NE(vt.received().find("\x1b[?1036r", start), std::string::npos);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
 }
 
 }  // namespace

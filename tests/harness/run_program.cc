@@ -62,6 +62,15 @@ void close_fd(int& fd) {
 
 }  // namespace
 
+std::vector<std::string> program_command() {
+  std::vector<std::string> command;
+  const char* emulator = std::getenv("SCRIBO_E2E_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') command.emplace_back(emulator);
+  const char* binary = std::getenv("SCRIBO_E2E_BINARY");
+  command.emplace_back(binary != nullptr && *binary != '\0' ? binary : SCRIBO_BINARY);
+  return command;
+}
+
 HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams,
                                  const std::string& cwd, const Environment& env)
     : streams_(streams), keys_(keys) {
@@ -87,8 +96,10 @@ HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams
   std::vector<char*> envp;
   for (auto& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::string binary = SCRIBO_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> command = streams.command.empty() ? program_command() : streams.command;
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   start_ms_ = now_ms();
   pid_ = ::fork();
@@ -107,7 +118,7 @@ HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(binary.c_str(), argv, envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);

@@ -20,6 +20,11 @@ struct ProgramRun {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The program under test as a command: the built binary, or the one the environment variable
+// SCRIBO_E2E_BINARY names, after the emulator SCRIBO_E2E_EMULATOR names if set (a cross-built
+// binary runs under qemu-user). Paths, not names looked up.
+std::vector<std::string> program_command();
+
 // How a headless run's standard streams are set up. By default standard input is a pipe that
 // gets the keys and is then closed, standard output and standard error are pipes read at once.
 struct Streams {
@@ -34,6 +39,8 @@ struct Streams {
   // The reader leaves after this many bytes, as `head -c` does.
   std::size_t read_limit = std::string::npos;
   bool close_stderr = false;
+  // The command run instead of program_command(), for comparing two builds.
+  std::vector<std::string> command;
 };
 
 // The built program running headless, in the directory `cwd` with the extra environment `env`,
