@@ -7,16 +7,10 @@
 #include <string>
 
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
-
-void to_file_prompt(VtSession& vt) {
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? ")) << vt.screen_text();
-  ASSERT_TRUE(vt.wait_until([&] { return vt.cursor_visible(); }));
-}
 
 // Ctrl+C at the prompt, then keys until the program has ended; its wait status. `seen`: the
 // window shows the screen, not the too-small notice.
@@ -25,11 +19,7 @@ int break_and_end(VtSession& vt, bool seen = true) {
   if (seen) {
     EXPECT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
   }
-  for (int i = 0; i < 50 && vt.running(); ++i) {
-    vt.type("x");
-    vt.wait_until([&] { return !vt.running(); }, 200);
-  }
-  return vt.wait_exit();
+  return press_until_exit(vt, "x");
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {

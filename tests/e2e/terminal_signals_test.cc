@@ -22,6 +22,7 @@
 #include "tests/harness/run_program.h"
 #include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
@@ -69,12 +70,6 @@ class Pty {
   std::string path_;
   std::string received_;
 };
-
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // Calls `step` until `done` holds or 10 seconds have passed.
 bool eventually(const std::function<bool()>& done, const std::function<void()>& step) {
@@ -150,13 +145,8 @@ TEST(TerminalModeSignal, ConsoleAndPrinterArePutBack) {
     options.cwd = dir.path();
     options.env = {{"SCRIBOMETRIX_LPT1", printer.path()}};
     VtSession vt(options);
-    ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-    vt.type(" ");
-    ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
-    vt.type("essay.txt\r\r");
-    ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter")) << vt.screen_text();
-    vt.type("\r");
-    ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
+    to_output_choice(vt, "essay.txt");
+    ASSERT_FALSE(HasFatalFailure());
     vt.type("p");
     ASSERT_TRUE(vt.wait_for_text("Turn on printer and press ENTER")) << vt.screen_text();
     vt.type("\r");
