@@ -22,6 +22,17 @@ int break_and_end(VtSession& vt, bool seen = true) {
   return press_until_exit(vt, "x");
 }
 
+// "ab" typed at the file name prompt, then the window made smaller than the screen: the notice
+// is up.
+void answer_in_a_small_window(VtSession& vt) {
+  to_file_prompt(vt);
+  if (::testing::Test::HasFatalFailure()) return;
+  vt.type("ab");
+  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
+  vt.resize(10, 60);
+  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -125,11 +136,8 @@ TEST(TerminalModes, LinuxConsoleCursorShapesByItsOwnSequences) {
 // cursor below them for the shell.
 TEST(TerminalModes, EndInASmallWindowLeavesTheLowestRowsWithText) {
   VtSession vt;
-  to_file_prompt(vt);
-  vt.type("ab");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
-  vt.resize(10, 60);
-  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+  answer_in_a_small_window(vt);
+  ASSERT_FALSE(HasFatalFailure());
   const int status = break_and_end(vt, false);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(vt.screen_text().find("Please enlarge"), std::string::npos) << vt.screen_text();
@@ -149,11 +157,8 @@ TEST(TerminalModes, SignalInASmallWindowLeavesTheLowestRowsWithText) {
   for (int sig : {SIGTERM, SIGHUP, SIGTSTP}) {
     SCOPED_TRACE(sig);
     VtSession vt;
-    to_file_prompt(vt);
-    vt.type("ab");
-    ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
-    vt.resize(10, 60);
-    ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+    answer_in_a_small_window(vt);
+    ASSERT_FALSE(HasFatalFailure());
     const std::size_t start = vt.received().size();
     vt.signal(sig);
     if (sig == SIGTSTP) {
