@@ -10,6 +10,4 @@ std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>&) {
   throw HostError(ENXIO);
 }
 
-void prepare_spooler_client() {}
-
 }  // namespace scribo

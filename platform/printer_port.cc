@@ -97,7 +97,6 @@ class HostPrinters : public PrinterPorts {
 }  // namespace
 
 std::unique_ptr<PrinterPorts> make_host_printers() {
-  prepare_spooler_client();
   return std::make_unique<HostPrinters>();
 }
 

@@ -1,7 +1,5 @@
 #include "platform/spooler_printer.h"
 
-#include <cups/cups.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +7,8 @@
 #include <new>
 #include <string>
 #include <utility>
+
+#include "platform/spooler_client.h"
 
 namespace scribo {
 namespace {
@@ -21,17 +21,17 @@ bool succeeded(ipp_status_t status) {
 
 // The destination and whether it takes jobs now: a stopped queue or one that rejects jobs is
 // as unavailable as one that does not exist.
-std::string usable_destination(const std::optional<std::string>& queue) {
+std::string usable_destination(const SpoolerClient& cups, const std::optional<std::string>& queue) {
   cups_dest_t* dest =
-      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue ? queue->c_str() : nullptr, nullptr);
+      cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue ? queue->c_str() : nullptr, nullptr);
   if (dest == nullptr) throw HostError(ENXIO);
   const char* accepting =
-      cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+      cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
   const bool usable = (accepting == nullptr || std::strcmp(accepting, "false") != 0) &&
                       (state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED);
   std::string name = dest->name;
-  cupsFreeDests(1, dest);
+  cups.cupsFreeDests(1, dest);
   if (!usable) throw HostError(ENXIO);
   return name;
 }
@@ -41,25 +41,26 @@ std::string usable_destination(const std::optional<std::string>& queue) {
 enum class JobFate { kGone, kAwaitingDocument, kSubmitted, kUnknown };
 
 // Asks the spooler about job `id`; HostError when the spooler cannot be asked.
-JobFate fate_of(int id) {
-  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+JobFate fate_of(const SpoolerClient& cups, int id) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/jobs/%d", id);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                        cups.ippPort(), "/jobs/%d", id);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
   static const char* const kWanted[] = {"job-state", "number-of-documents"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
-                kWanted);
-  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2,
+                     nullptr, kWanted);
+  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   if (response == nullptr) throw HostError(EIO, PrinterCondition::kFault);
-  const ipp_status_t status = ippGetStatusCode(response);
-  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
-  ipp_attribute_t* documents = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
-  const int job_state = state != nullptr ? ippGetInteger(state, 0) : 0;
-  const int document_count = documents != nullptr ? ippGetInteger(documents, 0) : 0;
-  ippDelete(response);
+  const ipp_status_t status = cups.ippGetStatusCode(response);
+  ipp_attribute_t* state = cups.ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  ipp_attribute_t* documents =
+      cups.ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
+  const int job_state = state != nullptr ? cups.ippGetInteger(state, 0) : 0;
+  const int document_count = documents != nullptr ? cups.ippGetInteger(documents, 0) : 0;
+  cups.ippDelete(response);
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return JobFate::kGone;
   if (!succeeded(status) || state == nullptr) return JobFate::kUnknown;
   if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) return JobFate::kGone;
@@ -70,11 +71,11 @@ JobFate fate_of(int id) {
 
 class SpoolerPrinter : public PrinterPort {
  public:
-  SpoolerPrinter(std::string destination, int job)
-      : destination_(std::move(destination)), job_(job) {}
+  SpoolerPrinter(const SpoolerClient& cups, std::string destination, int job)
+      : cups_(cups), destination_(std::move(destination)), job_(job) {}
   ~SpoolerPrinter() override {
     // A job never submitted is withdrawn.
-    if (job_ > 0 && !done_) cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+    if (job_ > 0 && !done_) cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
   }
 
   void write_byte(std::uint8_t byte) override {
@@ -90,13 +91,13 @@ class SpoolerPrinter : public PrinterPort {
     if (data_.empty()) {
       // Nothing to print: the job is withdrawn and nothing is lost.
       done_ = true;
-      cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+      cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
       return;
     }
     // The spooler may have dropped the job since it was created (it aborts one left waiting for
     // its document too long, and would still take the document for it and print nothing), or,
     // after a refused submission, may hold its document already.
-    const JobFate fate = fate_of(job_);
+    const JobFate fate = fate_of(cups_, job_);
     if (fate == JobFate::kSubmitted) {
       done_ = true;
       return;
@@ -104,7 +105,7 @@ class SpoolerPrinter : public PrinterPort {
     // Whether a refused submission's document arrived cannot be told: do not risk printing twice.
     if (fate == JobFate::kUnknown && tried_) throw HostError(EIO, PrinterCondition::kFault);
     if (fate == JobFate::kGone) {
-      job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
+      job_ = cups_.cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
       if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
     }
     tried_ = true;
@@ -118,17 +119,18 @@ class SpoolerPrinter : public PrinterPort {
   // Sends the held bytes as the job's one and last document.
   void submit() {
     const char* name = destination_.c_str();
-    http_status_t status = cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_, kJobTitle,
-                                             CUPS_FORMAT_AUTO, /*last_document=*/1);
+    http_status_t status = cups_.cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_, kJobTitle,
+                                                   CUPS_FORMAT_AUTO, /*last_document=*/1);
     if (status == HTTP_STATUS_CONTINUE) {
-      status = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data_.data(), data_.size());
+      status = cups_.cupsWriteRequestData(CUPS_HTTP_DEFAULT, data_.data(), data_.size());
     }
-    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
+    const ipp_status_t finished = cups_.cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
     if (status != HTTP_STATUS_CONTINUE || !succeeded(finished)) {
       throw HostError(EIO, PrinterCondition::kFault);
     }
   }
 
+  const SpoolerClient& cups_;
   std::string destination_;
   int job_;
   std::string data_;
@@ -139,16 +141,12 @@ class SpoolerPrinter : public PrinterPort {
 }  // namespace
 
 std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue) {
-  std::string destination = usable_destination(queue && queue->empty() ? std::nullopt : queue);
-  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), kJobTitle, 0, nullptr);
+  const SpoolerClient& cups = spooler_client();
+  std::string destination =
+      usable_destination(cups, queue && queue->empty() ? std::nullopt : queue);
+  const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), kJobTitle, 0, nullptr);
   if (job <= 0) throw HostError(ENXIO);
-  return std::make_unique<SpoolerPrinter>(std::move(destination), job);
-}
-
-void prepare_spooler_client() {
-  cupsSetPasswordCB2(
-      [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
-      nullptr);
+  return std::make_unique<SpoolerPrinter>(cups, std::move(destination), job);
 }
 
 }  // namespace scribo

@@ -9,15 +9,12 @@
 namespace scribo {
 
 // A job for the print spooler (CUPS), on `queue` or on the default destination. The queue must
-// exist and accept jobs: otherwise, and when there is no default destination, HostError(ENXIO).
+// exist and accept jobs: otherwise, when there is no default destination, and when the spooler's
+// client library cannot be loaded, HostError(ENXIO).
 // The job is created here; its bytes are held until close() submits them as its one document,
 // in a new job when the spooler has dropped this one meanwhile.
 // A submission the spooler refuses is HostError(EIO, kFault), and the job stays held so that a
 // second close() submits it again in full, once.
 std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue);
-
-// Sets the spooler's client up for a program without a terminal of its own to ask on: no
-// password is ever asked for.
-void prepare_spooler_client();
 
 }  // namespace scribo
