@@ -3,30 +3,26 @@
 # under a temporary directory) gets a queue that records every job it is given to a file; the
 # program prints its report there, once named by SCRIBOMETRIX_LPT1=lp:QUEUE and once as the
 # default queue, and each job must hold exactly the bytes the program sends to a printer file.
-# Exit 77 (skipped) when no cupsd can be run here.
+# The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
 fail() {
   echo "FAIL: $*"
   [ -f "$work/log/error_log" ] && grep -v '^D' "$work/log/error_log" | tail -n 20
   exit 1
 }
 
+work=""
 cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
-[ -x "$cupsd" ] || skip "no cupsd (Debian package cups)"
+[ -x "$cupsd" ] || fail "no cupsd (Debian package cups; make test-deps installs it)"
 for tool in lp lpadmin lpstat; do
-  command -v "$tool" >/dev/null || skip "no $tool (Debian package cups-client)"
+  command -v "$tool" >/dev/null || fail "no $tool (Debian package cups-client; make test-deps installs it)"
 done
-[ "$(id -u)" = 0 ] || skip "a private cupsd with file devices needs root"
 
-work=$(mktemp -d /tmp/scribo-cups.XXXXXX) || skip "no temporary directory"
-chmod 755 "$work"  # the queue's filter runs as the spooler's own user
+work=$(mktemp -d "${TMPDIR:-/tmp}/scribo-cups.XXXXXX") || fail "no temporary directory"
+chmod 755 "$work"  # run as root, the spooler runs the queue's filter as its own user
 cupsd_pid=""
 cleanup() {
   if [ -n "$cupsd_pid" ]; then
@@ -122,7 +118,7 @@ done
 if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   why=$(cat "$work/log/cupsd.out" "$work/log/error_log" 2>/dev/null | tail -n 5)
   cupsd_pid=""
-  skip "cupsd cannot run here: ${why:-no scheduler answered}"
+  fail "cupsd cannot run here: ${why:-no scheduler answered}"
 fi
 
 add_queue() {  # NAME JOB-FILE
