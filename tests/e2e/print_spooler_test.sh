@@ -15,6 +15,8 @@ fail() {
 }
 
 work=""
+# The spooler and its administration live in sbin, which a user's PATH may lack.
+export PATH=$PATH:/usr/sbin:/sbin
 cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
 [ -x "$cupsd" ] || fail "no cupsd (Debian package cups; make test-deps installs it)"
 for tool in lp lpadmin lpstat; do
