@@ -29,6 +29,7 @@ done
 [ -f "$build_dir/CPackConfig.cmake" ] || { echo "FAIL: no CPackConfig.cmake in $build_dir"; exit 1; }
 
 work=$(mktemp -d)
+export TMPDIR=$work  # lintian and dpkg-deb keep their scratch files here too
 installed_here=0
 installed() { dpkg-query -W -f='${Status}' scribometrix 2>/dev/null | grep -q 'ok installed'; }
 # dpkg refuses at once while another dpkg or apt holds its lock: wait for it a while.
