@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 # The Debian packages each step needs; tools/install-packages installs those missing.
-BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev
+BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    clang libclang-rt-14-dev clang-tidy cppcheck git
 PACKAGE_PACKAGES = dpkg-dev file
@@ -108,3 +108,40 @@ screenshots: configure
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+
+# ---- The browser build (web/): the same program as WebAssembly in a static site -------------
+# `make web` writes $(WEB_SITE)/ (index.html, its script, the worker and its .wasm, xterm.js),
+# servable by any static server: `python3 -m http.server -d build-web`. Its whole-program test
+# in headless Chromium is part of `make test` and `make e2e` (CTest web.browser).
+WEB_BUILD    ?= build-wasm
+WEB_SITE     ?= build-web
+WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+# Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
+WEB_ENV       = NODE_PATH=/usr/share/nodejs
+
+.PHONY: web web-deps web-screenshot web-clean
+
+web-deps:
+	@tools/install-packages $(WEB_PACKAGES)
+	@command -v npm >/dev/null || tools/install-packages npm
+	@$(MAKE) --no-print-directory web/node_modules/.package-lock.json
+
+# xterm.js for the page and puppeteer-core for its test, exactly as web/package-lock.json pins.
+web/node_modules/.package-lock.json: web/package-lock.json
+	cd web && npm ci --no-audit --no-fund
+	touch $@
+
+web: web-deps
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DSCRIBO_SITE_DIR=$(CURDIR)/$(WEB_SITE)
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+test e2e: web
+
+# The page as the test leaves it at a report, for the README.
+web-screenshot: web build
+	node web/test/browser_test.mjs --site $(WEB_SITE) --native $(BUILD)/scribometrix \
+	  --screenshot docs/images/web.png
+
+clean: web-clean
+web-clean:
+	rm -rf $(WEB_BUILD) $(WEB_SITE)

@@ -1,12 +1,14 @@
-// The benchmark driver: generates the texts, runs the program headless and in an emulated
-// terminal next to `wc -w` and `cat`, and prints one table of medians, ratios and targets.
+// The benchmark driver: generates the texts, runs the program headless next to `wc -w` and
+// `cat`, and in an emulated terminal next to the same program with its echo unpaced, and prints
+// one table of medians, ratios and targets.
 //
-//   scribo_bench BINARY DIR [--runs N] [--only headless,terminal,idle,typing]
+//   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] [--only headless,terminal,idle,typing]
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +24,20 @@
 #include <vector>
 
 #include "bench/corpus.h"
-#include "bench/pty_terminal.h"
+#include "tests/harness/vt_harness.h"
 
 namespace scribo::bench {
 namespace {
+
+using e2e::VtOptions;
+using e2e::VtSession;
+
+// Seconds on the monotonic clock.
+double now_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -170,6 +182,7 @@ std::string absolute(const std::string& path) {
 
 struct Options {
   std::string binary;
+  std::string unpaced;  // the same program with its echo unpaced
   std::string dir;
   int runs = 7;
   std::string only = "headless,terminal,idle,typing";
@@ -231,81 +244,107 @@ void headless(const Options& o, const std::vector<CorpusFile>& files, Table& tab
 
 // --- Terminal -----------------------------------------------------------------------------------
 
-constexpr double kTimeout = 120;
+constexpr int kTimeoutMs = 120000;
 
 void expect(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error("terminal run: " + what + " did not appear");
 }
 
-// Starts the program and answers the prompts up to the insert-disk box.
-void to_insert_disk(PtyTerminal& t, const Options& o, const std::string& name) {
-  t.start({o.binary}, o.dir);
-  expect(t.wait_for("Press SpaceBar", kTimeout), "the title");
-  t.send(" ");
-  expect(t.wait_for("File name:", kTimeout), "the file-name prompt");
-  t.send(name + "\r");
-  expect(t.wait_for("Drive\\path:", kTimeout), "the prefix prompt");
-  t.send("\r");
-  expect(t.wait_for("Insert data disk", kTimeout), "the insert-disk box");
+// `program` with `args` in an 80x25 pseudo-terminal (TERM=xterm-256color, no COLORTERM) in the
+// texts' directory, keeping no scrollback; the terminal closes when the program and its
+// children have all ended.
+VtOptions in_terminal(const Options& o, const std::string& program,
+                      std::vector<std::string> args = {}) {
+  VtOptions options;
+  options.program = program;
+  options.args = std::move(args);
+  options.cwd = o.dir;
+  options.keep_slave = false;
+  options.keep_scrollback = false;
+  return options;
+}
+
+// Answers the prompts of the program just started up to the insert-disk box.
+void to_insert_disk(VtSession& t, const std::string& name) {
+  expect(t.wait_for_text("Press SpaceBar", kTimeoutMs), "the title");
+  t.send_bytes(" ");
+  expect(t.wait_for_text("File name:", kTimeoutMs), "the file-name prompt");
+  t.send_bytes(name + "\r");
+  expect(t.wait_for_text("Drive\\path:", kTimeoutMs), "the prefix prompt");
+  t.send_bytes("\r");
+  expect(t.wait_for_text("Insert data disk", kTimeoutMs), "the insert-disk box");
 }
 
 struct TerminalScan {
   double seconds;
   std::uint64_t bytes;
+  int echo_screens;  // different screens of the echo seen on the emulator
 };
 
-// From the Enter that starts the scan to the output-choice prompt on the emulated screen, and
-// the bytes the program wrote to the terminal meanwhile.
-TerminalScan terminal_scan(const Options& o, const std::string& name) {
-  PtyTerminal t;
-  to_insert_disk(t, o, name);
+// From the Enter that starts the scan to the output-choice prompt on the emulated screen, the
+// bytes the program wrote to the terminal meanwhile, and how many different screens of the echo
+// the emulator showed on the way (its top and bottom rows compared after each read).
+TerminalScan terminal_scan(const std::string& binary, const Options& o, const std::string& name) {
+  VtSession t(in_terminal(o, binary));
+  to_insert_disk(t, name);
   const std::uint64_t before = t.bytes_received();
   const double start = now_seconds();
-  t.send("\r");
-  expect(t.wait_for("Send output to", kTimeout), "the output-choice prompt");
-  const TerminalScan scan{now_seconds() - start, t.bytes_received() - before};
-  t.send("s");
-  expect(t.wait_for("another file", kTimeout), "the another-file prompt");
-  t.send("n");
-  t.wait_closed(kTimeout);
-  if (t.wait_exit() != 0) throw std::runtime_error("terminal run: the program failed");
+  t.send_bytes("\r");
+  auto choice_shown = [&] { return t.screen_text().find("Send output to") != std::string::npos; };
+  int screens = 0;
+  std::string shown;
+  while (!choice_shown()) {
+    if (now_seconds() - start > kTimeoutMs / 1000.0) expect(false, "the output-choice prompt");
+    if (t.pump(1000) < 0) expect(choice_shown(), "the output-choice prompt");
+    std::string now = t.row_text(1) + "\n" + t.row_text(24);
+    if (now != shown && now != "\n" && !choice_shown()) ++screens;
+    shown = std::move(now);
+  }
+  const TerminalScan scan{now_seconds() - start, t.bytes_received() - before, screens};
+  t.send_bytes("s");
+  expect(t.wait_for_text("another file", kTimeoutMs), "the another-file prompt");
+  t.send_bytes("n");
+  t.wait_closed(kTimeoutMs);
+  if (t.wait_exit(kTimeoutMs) != 0) throw std::runtime_error("terminal run: the program failed");
   return scan;
 }
 
-// `cat` of the file into the same emulated terminal, until its last byte is taken in.
-double terminal_cat(const Options& o, const std::string& name) {
-  PtyTerminal t;
-  const double start = now_seconds();
-  t.start({"cat", name}, o.dir);
-  if (!t.wait_closed(kTimeout)) throw std::runtime_error("cat into the terminal timed out");
-  const double seconds = now_seconds() - start;
-  t.wait_exit();
-  return seconds;
-}
-
+// The paced echo against the same program with its echo unpaced, at 10 and 100 MB: the pacing
+// costs about its one second and no more, and the echo is seen.
 void terminal(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
-  std::vector<std::vector<std::string>> shares;
+  std::vector<std::vector<std::string>> shares, screens;
   for (const CorpusFile& f : files) {
-    if (f.bytes != kBig / 10) continue;
+    if (f.bytes != kBig / 10 && f.bytes != kBig) continue;
     progress("terminal: " + f.label);
-    std::vector<double> prog, cat, bytes;
+    std::vector<double> paced, unpaced, bytes, seen, seen_unpaced;
     const int runs = std::max(3, o.runs / 2 + 1);
+    // The two take turns, so that a slower spell of the machine falls on both.
     for (int i = 0; i < runs; ++i) {
-      const TerminalScan s = terminal_scan(o, f.name);
-      prog.push_back(s.seconds);
+      const TerminalScan s = terminal_scan(o.binary, o, f.name);
+      paced.push_back(s.seconds);
       bytes.push_back(static_cast<double>(s.bytes));
-      cat.push_back(terminal_cat(o, f.name));
+      seen.push_back(s.echo_screens);
+      const TerminalScan u = terminal_scan(o.unpaced, o, f.name);
+      unpaced.push_back(u.seconds);
+      seen_unpaced.push_back(u.echo_screens);
     }
-    const double p = median(prog), c = median(cat), b = median(bytes);
+    const double p = median(paced), u = median(unpaced), b = median(bytes);
     const double share = 100.0 * b / static_cast<double>(f.bytes);
     table.add(shares.empty() ? "terminal scan" : "", f.label, text("%.1f ms", p * 1e3),
-              text("cat %.1f ms", c * 1e3), text("%.1f x faster", c / p), ">= 10 x", c / p >= 10);
+              text("unpaced %.1f ms", u * 1e3), text("%+.0f ms", (p - u) * 1e3), "<= +1100 ms",
+              p - u <= 1.1);
     shares.push_back({f.label, text("%.0f bytes", b), text("%.3f %% of the file", share),
                       share <= 2 ? "1" : "0"});
+    screens.push_back({f.label, text("%.0f screens", median(seen)),
+                       text("unpaced %.0f", median(seen_unpaced)), median(seen) >= 10 ? "1" : "0"});
   }
   for (std::size_t i = 0; i < shares.size(); ++i) {
     table.add(i == 0 ? "terminal output" : "", shares[i][0], shares[i][1], "", shares[i][2],
               "<= 2 %", shares[i][3] == "1");
+  }
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    table.add(i == 0 ? "echo seen" : "", screens[i][0], screens[i][1], screens[i][2], "",
+              ">= 10 screens", screens[i][3] == "1");
   }
 }
 
@@ -331,26 +370,25 @@ double cpu_seconds(pid_t pid) {
 
 // The CPU used over `seconds` while the terminal is kept drained: its share of one CPU, and the
 // seconds.
-std::pair<double, double> idle_use(PtyTerminal& t, double seconds) {
-  t.wait_closed(0.3);  // the last frame settles
+std::pair<double, double> idle_use(VtSession& t, int seconds) {
+  t.wait_closed(300);  // the last frame settles
   const double cpu0 = cpu_seconds(t.pid());
   const double start = now_seconds();
-  t.wait_closed(seconds);
+  t.wait_closed(seconds * 1000);
   const double used = cpu_seconds(t.pid()) - cpu0;
   return {100.0 * used / (now_seconds() - start), used};
 }
 
 void idle(const Options& o, Table& table) {
   progress("idle");
-  PtyTerminal t;
-  t.start({o.binary}, o.dir);
-  expect(t.wait_for("Press SpaceBar", kTimeout), "the title");
+  VtSession t(in_terminal(o, o.binary));
+  expect(t.wait_for_text("Press SpaceBar", kTimeoutMs), "the title");
   const auto title = idle_use(t, 5);
-  t.send(" ");
-  expect(t.wait_for("File name:", kTimeout), "the file-name prompt");
+  t.send_bytes(" ");
+  expect(t.wait_for_text("File name:", kTimeoutMs), "the file-name prompt");
   const auto prompt = idle_use(t, 5);
-  ::kill(t.pid(), SIGTERM);
-  t.wait_closed(5);
+  t.signal(SIGTERM);
+  t.wait_closed(5000);
   table.add("idle, 5 s", "at the title", text("%.3f %% of a CPU", title.first),
             text("%.3f ms CPU", title.second * 1e3), "", "< 1 %", title.first < 1);
   table.add("", "at the file-name prompt", text("%.3f %% of a CPU", prompt.first),
@@ -361,11 +399,10 @@ void idle(const Options& o, Table& table) {
 // its glyph on the emulated screen; every round is erased again with Backspace.
 void typing(const Options& o, Table& table) {
   progress("typing");
-  PtyTerminal t;
-  t.start({o.binary}, o.dir);
-  expect(t.wait_for("Press SpaceBar", kTimeout), "the title");
-  t.send(" ");
-  expect(t.wait_for("File name:", kTimeout), "the file-name prompt");
+  VtSession t(in_terminal(o, o.binary));
+  expect(t.wait_for_text("Press SpaceBar", kTimeoutMs), "the title");
+  t.send_bytes(" ");
+  expect(t.wait_for_text("File name:", kTimeoutMs), "the file-name prompt");
   // The answer starts at the cursor; the row is the prompt's up to there, then the typed text.
   const int row = t.cursor_row();
   const std::string prompt = t.row_text(row);
@@ -390,18 +427,18 @@ void typing(const Options& o, Table& table) {
     for (int i = 0; i < kKeys; ++i) {
       typed += static_cast<char>('a' + (round * kKeys + i) % 26);
       const double begin = now_seconds();
-      t.send(typed.substr(typed.size() - 1));
+      t.send_bytes(typed.substr(typed.size() - 1));
       wait_for_row(row_with(typed));
       latencies.push_back(now_seconds() - begin);
     }
     for (int i = 0; i < kKeys; ++i) {
       typed.pop_back();
-      t.send("\x7f");
+      t.send_bytes("\x7f");
       wait_for_row(row_with(typed));
     }
   }
-  ::kill(t.pid(), SIGTERM);
-  t.wait_closed(5);
+  t.signal(SIGTERM);
+  t.wait_closed(5000);
   const double med = median(latencies) * 1e3;
   table.add("typing", text("file-name prompt, %zu keys", latencies.size()),
             text("median %.3f ms", med), text("99th pct %.3f ms", percentile(latencies, 99) * 1e3),
@@ -415,6 +452,8 @@ int main_bench(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) {
       o.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (a == "--unpaced" && i + 1 < argc) {
+      o.unpaced = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       o.only = argv[++i];
     } else {
@@ -423,12 +462,16 @@ int main_bench(int argc, char** argv) {
   }
   if (plain.size() != 2) {
     std::fprintf(stderr,
-                 "usage: scribo_bench BINARY DIR [--runs N] "
+                 "usage: scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] "
                  "[--only headless,terminal,idle,typing]\n");
     return 2;
   }
   o.binary = absolute(plain[0]);
   o.dir = absolute(plain[1]);
+  if (o.wants("terminal")) {
+    if (o.unpaced.empty()) throw std::runtime_error("the terminal section needs --unpaced");
+    o.unpaced = absolute(o.unpaced);
+  }
   ::signal(SIGPIPE, SIG_IGN);
 
   const std::vector<CorpusFile> files = corpus_files();

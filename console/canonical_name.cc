@@ -1,9 +1,11 @@
 #include "console/canonical_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "console/error_code.h"
+#include "platform/ascii_text.h"
 #include "platform/host_files.h"
 
 namespace scribo {
@@ -20,12 +22,14 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Builds the name one character at a time, keeping track of the component being appended.
+// Builds the name one character at a time, keeping track of the component being appended. The
+// name is built twice over, in capitals and with the letters as typed; only letters differ.
 class Builder {
  public:
-  explicit Builder(std::string& out) : out_(out) {}
+  explicit Builder(CanonicalName& out)
+      : out_(out.text), typed_(out.as_typed), current_(out.from_current_directory) {}
 
-  void add(char c) {
+  void add(char c, char typed) {
     if (is_separator(c)) {
       end_component(c);
       return;
@@ -42,13 +46,13 @@ class Builder {
       in_extension_ = true;
     } else if (!in_extension_) {
       if (name_length_ == 8) {
-        append('.');
+        append('.', '.');
         in_extension_ = true;
       } else {
         ++name_length_;
       }
     }
-    append(c);
+    append(c, typed);
   }
 
   // The end of the name: a last "." or ".." is resolved, the separator before it stays.
@@ -68,20 +72,19 @@ class Builder {
     } else {
       in_extension_ = true;
     }
-    append('.');
+    append('.', '.');
   }
 
   void end_component(char separator) {
     if (dots_ == 1) {
-      out_.pop_back();  // "." goes, with the separator after it
+      truncate(out_.size() - 1);  // "." goes, with the separator after it
     } else if (dots_ == 2) {
-      out_.resize(out_.size() - 2);
+      truncate(out_.size() - 2);
       // out_ ends in the separator after the component before; the root's one is at index 2.
       if (out_.size() <= 3) raise_error(code::kBadFileName);
-      out_.pop_back();
-      out_.resize(out_.find_last_of("\\/") + 1);
+      truncate(out_.find_last_of("\\/", out_.size() - 2) + 1);
     } else if (separator != 0) {
-      append(separator);
+      append(separator, separator);
     }
     empty_ = true;
     dots_ = 0;
@@ -89,13 +92,23 @@ class Builder {
     name_length_ = 0;
   }
 
-  void append(char c) {
+  void append(char c, char typed) {
     if (out_.size() >= kMaxCanonicalName) raise_error(code::kBadFileName);
     out_.push_back(c);
+    typed_.push_back(typed);
     empty_ = false;
   }
 
+  // A ".." that climbs into the current directory's part leaves only its ancestors there.
+  void truncate(std::size_t size) {
+    out_.resize(size);
+    typed_.resize(size);
+    current_ = std::min(current_, size);
+  }
+
   std::string& out_;
+  std::string& typed_;
+  std::size_t& current_;
   bool empty_ = true;  // nothing of the current component appended yet
   int dots_ = 0;       // 1 or 2: the component so far is "." or ".."
   bool in_extension_ = false;
@@ -103,13 +116,9 @@ class Builder {
   bool pattern_ = false;
 };
 
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
-std::string canonical_name(std::string_view name, HostFileSystem& files) {
+CanonicalName resolve_name(std::string_view name, HostFileSystem& files) {
   std::size_t i = 0;
   char drive;
   if (name.size() >= 2 && name[1] == ':') {
@@ -120,7 +129,8 @@ std::string canonical_name(std::string_view name, HostFileSystem& files) {
     drive = files.current_drive();
   }
 
-  std::string out;
+  CanonicalName result;
+  std::string& out = result.text;
   out.reserve(kMaxCanonicalName + 1);
   out += drive;
   out += ':';
@@ -131,16 +141,18 @@ std::string canonical_name(std::string_view name, HostFileSystem& files) {
     out += *directory;
     if (!directory->empty() && directory->back() != '\\') out += '\\';
     if (out.size() > kMaxCanonicalName) raise_error(code::kBadFileName);
+    result.from_current_directory = out.size();
   }
+  result.as_typed = out;
 
-  Builder builder(out);
+  Builder builder(result);
   for (; i < name.size(); ++i) {
     const char c = capital(name[i]);
     if (kRefused[static_cast<std::uint8_t>(c)]) raise_error(code::kBadFileName);
-    builder.add(c);
+    builder.add(c, name[i]);
   }
   builder.finish();
-  return out;
+  return result;
 }
 
 }  // namespace scribo

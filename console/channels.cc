@@ -9,6 +9,7 @@
 #include "console/canonical_name.h"
 #include "console/error_code.h"
 #include "console/text_screen.h"
+#include "platform/ascii_text.h"
 
 namespace scribo {
 namespace {
@@ -86,10 +87,6 @@ int printer_code(const HostError& e) {
   }
 }
 
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // A device name: its first four characters name a device, compared in any letter case, and the
 // fifth is ":".
 ChannelDevice device_of(std::string_view name) {
@@ -136,8 +133,9 @@ constexpr std::uint8_t kEndOfText = 26;
 
 }  // namespace
 
-Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers)
-    : console_(console), files_(files), printers_(printers) {}
+Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,
+                   StandardOutput& standard_output)
+    : console_(console), files_(files), printers_(printers), standard_output_(standard_output) {}
 
 // Handles still open are let go quietly; the program closes its channels itself.
 Channels::~Channels() = default;
@@ -152,8 +150,8 @@ const ChannelRecord* Channels::record(int number) const {
 void Channels::open_channel(int number, std::string_view name, ChannelMode mode) {
   if (name.empty()) raise_error(code::kBadFileNameOrNumber);
   const ChannelDevice device = device_of(name);
-  std::string canonical;
-  if (device == ChannelDevice::kFile) canonical = canonical_name(name, files_);
+  CanonicalName canonical;
+  if (device == ChannelDevice::kFile) canonical = resolve_name(name, files_);
   if (number < 1 || number > 255) raise_error(code::kBadFileNameOrNumber);
   if (table_[number]) raise_error(code::kFileAlreadyOpen);
 
@@ -175,16 +173,17 @@ void Channels::open_channel(int number, std::string_view name, ChannelMode mode)
   table_[number] = std::move(record);
 }
 
-void Channels::open_file(ChannelRecord& record, std::string canonical) {
+void Channels::open_file(ChannelRecord& record, CanonicalName canonical) {
   if (record.mode != ChannelMode::kInput) raise_error(code::kBadFileMode);
   // Opening a FIFO waits for its writer: the screen should be current meanwhile.
   console_.flush();
   try {
-    record.file = files_.open_for_reading(canonical);
+    record.file = files_.open_for_reading(
+        {canonical.text, canonical.as_typed, canonical.from_current_directory});
   } catch (const HostError& e) {
     raise_error(open_code(e));
   }
-  record.canonical_name = std::move(canonical);
+  record.canonical_name = std::move(canonical.text);
   record.buffer_size = kBlockSize;
   record.buffer_count = 0;
   record.buffer_pos = 0;
@@ -340,19 +339,28 @@ void Channels::close_record(ChannelRecord& record) {
     }
   } else if (record.printer) {
     try {
-      std::unique_ptr<PrinterPort> printer = std::move(record.printer);
-      printer->close();
-    } catch (const HostError&) {
-      raise_error(code::kDeviceIoError);
+      record.printer->close();
+      record.printer.reset();
+    } catch (const HostError& e) {
+      if (!record.printer->holds_job()) record.printer.reset();
+      // A spooled job refused at submission is a device fault; any other failed close, 57.
+      raise_error(e.condition() == PrinterCondition::kFault ? code::kDeviceFault
+                                                            : code::kDeviceIoError);
     }
   }
 }
 
 void Channels::close_channel(int number) {
   if (number < 1 || number > 255 || !table_[number]) return;
-  // The record goes even when the close fails.
-  const std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
-  close_record(*record);
+  // The record goes even when the close fails, except on a printer whose spooled job was
+  // refused: the channel keeps the job, and closing it again submits it again in full.
+  std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
+  try {
+    close_record(*record);
+  } catch (const ErrorRaised&) {
+    if (record->printer) table_[number] = std::move(record);
+    throw;
+  }
 }
 
 void Channels::close_all() {
@@ -412,7 +420,7 @@ void Channels::write_bytes(ChannelRecord& record, std::string_view bytes) {
     }
     if (out.empty()) return;
     try {
-      files_.write_standard_output(out);
+      standard_output_.write(out);
     } catch (const HostError&) {
       raise_error(code::kDeviceIoError);
     }

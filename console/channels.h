@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "console/canonical_name.h"
 #include "console/numbers.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
+#include "platform/standard_output.h"
 
 namespace scribo {
 
@@ -53,7 +55,8 @@ struct ChannelRecord {
 // text items. Every failure raises its error code.
 class Channels {
  public:
-  Channels(Console& console, HostFileSystem& files, PrinterPorts& printers);
+  Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,
+           StandardOutput& standard_output);
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
@@ -85,7 +88,7 @@ class Channels {
   ChannelRecord& output_channel(int number);
   void open_device(ChannelRecord& record, ChannelDevice device, std::string_view name,
                    ChannelMode mode);
-  void open_file(ChannelRecord& record, std::string canonical);
+  void open_file(ChannelRecord& record, CanonicalName canonical);
   bool fill_buffer(ChannelRecord& record);
   bool next_is_end(ChannelRecord& record);
   void close_record(ChannelRecord& record);
@@ -100,6 +103,7 @@ class Channels {
   Console& console_;
   HostFileSystem& files_;
   PrinterPorts& printers_;
+  StandardOutput& standard_output_;
   std::array<std::unique_ptr<ChannelRecord>, 256> table_{};
   std::array<PrinterState, 3> printer_states_{};
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <exception>
+#include <string>
+#include <string_view>
 
 namespace scribo {
 
@@ -27,7 +29,8 @@ class BreakRequested : public std::exception {
   const char* what() const noexcept override { return "break"; }
 };
 
-// Error codes raised by the console, files, devices and arithmetic.
+// Error codes raised by the console, files, devices and arithmetic. Each one's message and trap
+// prompt are its row of the table in error_code.cc.
 namespace code {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
@@ -51,5 +54,19 @@ inline constexpr int kDiskMediaError = 72;
 inline constexpr int kPathFileAccessError = 75;
 inline constexpr int kPathNotFound = 76;
 }  // namespace code
+
+// What the error trap asks when it meets a code the user can put right: the prompt, whether
+// "? " follows it, and whether the answer replaces the file name.
+struct TrapPrompt {
+  std::string_view text;
+  bool question_mark = false;
+  bool new_file_name = false;
+};
+
+// The message the fatal stop shows for a code; "Unprintable error" for a code without one.
+std::string error_message(int code);
+
+// The trap's prompt for a code, or null when the code always ends the program.
+const TrapPrompt* trap_prompt(int code);
 
 }  // namespace scribo

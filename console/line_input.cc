@@ -6,6 +6,7 @@
 #include <new>
 
 #include "console/error_code.h"
+#include "platform/keys.h"
 
 namespace scribo {
 namespace {
@@ -111,27 +112,13 @@ Action extended_action(std::uint8_t e) {
     case 133:  // F11, F12
     case 134:
       return Action::kNothing;
-    case 72:   // Up
-    case 80:   // Down
-    case 73:   // PgUp
-    case 81:   // PgDn
-    case 118:  // Ctrl+PgDn
-    case 119:  // Ctrl+Home
-    case 132:  // Ctrl+PgUp
-    case 114:  // Ctrl+PrtSc
-    case 15:   // Shift+Tab
-    case 3:    // Ctrl+2
-      return Action::kBell;
     default:
       break;
   }
-  if (e >= 59 && e <= 68) return Action::kNothing;  // F1-F10
-  const bool bell_only = (e >= 16 && e <= 25) || (e >= 30 && e <= 38) ||
-                         (e >= 44 && e <= 50) ||    // Alt+letter
-                         (e >= 120 && e <= 131) ||  // Alt+digit, Alt+-, Alt+=
-                         (e >= 84 && e <= 113) ||   // Shift, Ctrl, Alt with F1-F10
-                         (e >= 135 && e <= 140);    // and with F11, F12
-  return bell_only ? Action::kBell : Action::kIgnore;
+  if (is_plain_function_key(e)) return Action::kNothing;
+  // Every other key with a key text (Up, Down, PgUp, PgDn, the other Ctrl forms, Shift+Tab,
+  // Ctrl+2, Alt with a letter or digit, the modified function keys) rings the bell.
+  return kExtendedKeysWithText[e] ? Action::kBell : Action::kIgnore;
 }
 
 Action action_of(const Key& key) {

@@ -34,8 +34,19 @@ class Console {
   void put_spaces(int count);
   std::string poll_key();
 
-  // The same as `put_text` of each byte on its own, in one call: the echo of a file.
-  void echo(std::string_view bytes);
+  // The same as `put_text` of each byte on its own, in one call: the echo of a file. Between
+  // `begin_echo` and `end_echo` (one file's scan) the display may pace it.
+  void echo(std::string_view bytes) {
+    if (bytes.size() > echo_allowance_) return paced_echo(bytes);
+    echo_allowance_ -= bytes.size();
+    echo_bytes(bytes);
+  }
+  void begin_echo() { echo_allowance_ = display_.echo_begin(); }
+  // The last of the echo is drawn.
+  void end_echo() {
+    echo_allowance_ = Display::kUnpaced;
+    display_.echo_end(model_);
+  }
 
   // --- Below them, for the line input and the fatal stop ---------------------------------
   bool key_waiting() { return line_keys_.key_waiting(); }
@@ -69,6 +80,8 @@ class Console {
   static std::string key_text(const Key& key);
 
  private:
+  void echo_bytes(std::string_view bytes);
+  void paced_echo(std::string_view bytes);
   void write_bytes(std::string_view text, bool each_byte_fitted);
   // One glyph run or one acting code from bytes[i]; the index after it.
   int write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_fitted);
@@ -96,6 +109,7 @@ class Console {
   KeySource& poll_keys_;
   ScreenModel model_;
   int pending_changes_ = 0;
+  std::size_t echo_allowance_ = Display::kUnpaced;  // bytes of the echo before the next pause
   bool in_text_mode_ = false;
 };
 

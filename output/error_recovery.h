@@ -17,9 +17,6 @@ class ProgramEnded : public std::exception {
   const char* what() const noexcept override { return "program ended"; }
 };
 
-// The message the fatal stop shows for a code; "Unprintable error" for a code without one.
-std::string error_message(int code);
-
 // The single error trap. Every step of the flow runs under it with its step label: a code the
 // user can put right is met by a prompt, and then the failed operation runs again from its start;
 // every other code ends the program with the fatal stop.

@@ -4,6 +4,7 @@
 
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/standard_output.h"
 
 namespace scribo {
 
@@ -16,6 +17,8 @@ class ConsoleHost {
   virtual KeySource& line_keys() = 0;
   // Keys for every other key wait.
   virtual KeySource& poll_keys() = 0;
+  // Where the console device writes.
+  virtual StandardOutput& standard_output() = 0;
   // Standard input and standard output are both the terminal: the stop sequences wait for a key.
   virtual bool interactive() const = 0;
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
+
 namespace scribo {
 
 class ScreenModel;
@@ -7,6 +10,9 @@ class ScreenModel;
 // Where the screen model is shown: a terminal, or the snapshots of headless mode.
 class Display {
  public:
+  // An echo allowance without limit: the echo is not paced.
+  static constexpr std::size_t kUnpaced = std::numeric_limits<std::size_t>::max();
+
   virtual ~Display() = default;
   // The model has changed; a paced display draws when its frame interval has passed.
   virtual void changed(const ScreenModel& screen) = 0;
@@ -19,6 +25,14 @@ class Display {
   virtual void pause_ms(int ms) = 0;
   // The run is over: show the last screen and hand the terminal back. Safe to call twice.
   virtual void finish(const ScreenModel& screen) = 0;
+
+  // The echo of a file while it is scanned. A display where the user watches it may pace it:
+  // `echo_begin` and `echo_pause` give the bytes of the echo that may be written before
+  // `echo_pause` is called again, which draws them and waits for the next frame; `echo_end`
+  // draws the last of it. A display that does not pace leaves the allowance without limit.
+  virtual std::size_t echo_begin() { return kUnpaced; }
+  virtual std::size_t echo_pause(const ScreenModel&) { return kUnpaced; }
+  virtual void echo_end(const ScreenModel&) {}
 };
 
 }  // namespace scribo

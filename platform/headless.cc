@@ -8,6 +8,7 @@
 
 #include "platform/console_host.h"
 #include "platform/cp437.h"
+#include "platform/process.h"
 #include "platform/screen_model.h"
 
 namespace scribo {
@@ -22,10 +23,8 @@ bool ByteStreamKeys::fill(bool wait) {
     } while (r < 0 && errno == EINTR);
     if (r <= 0) return false;
   }
-  ssize_t n;
-  do {
-    n = ::read(fd_, buffer_.data(), buffer_.size());
-  } while (n < 0 && errno == EINTR);
+  // A non-blocking input has simply no key yet: it is waited for, never taken as the end.
+  const ssize_t n = read_waiting(fd_, buffer_.data(), buffer_.size());
   if (n <= 0) {
     ended_ = true;
     return false;
@@ -64,16 +63,6 @@ bool is_blank(std::uint8_t c) {
   return c == 0 || c == 32 || c == 255;
 }
 
-void write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a closed output loses the snapshot, never the run
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
@@ -101,7 +90,12 @@ std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
 
 void SnapshotDisplay::snapshot(const ScreenModel& screen) {
   std::string text = snapshot_text(screen);
-  if (!text.empty()) write_all(fd_, text);
+  if (text.empty()) return;
+  // Headless, the snapshots are the program's whole output: when they cannot be written, the
+  // run stops at once.
+  if (const int error = write_fully(fd_, text.data(), text.size()); error != 0) {
+    stop_on_standard_output_failure(error);
+  }
 }
 
 void SnapshotDisplay::finish(const ScreenModel& screen) {
@@ -118,25 +112,19 @@ class HeadlessHost : public ConsoleHost {
   Display& display() override { return display_; }
   KeySource& line_keys() override { return keys_; }
   KeySource& poll_keys() override { return keys_; }
+  StandardOutput& standard_output() override { return standard_output_; }
   bool interactive() const override { return false; }
 
  private:
   ByteStreamKeys keys_;
   SnapshotDisplay display_;
+  HostStandardOutput standard_output_;
 };
 
 }  // namespace
 
 std::unique_ptr<ConsoleHost> make_headless_host(int in_fd, int out_fd) {
   return std::make_unique<HeadlessHost>(in_fd, out_fd);
-}
-
-std::unique_ptr<ConsoleHost> make_console_host() {
-  const bool in_tty = ::isatty(STDIN_FILENO) == 1;
-  const bool out_tty = ::isatty(STDOUT_FILENO) == 1;
-  if (!in_tty && !out_tty) return make_headless_host(STDIN_FILENO, STDOUT_FILENO);
-  const int tty = in_tty ? STDIN_FILENO : STDOUT_FILENO;
-  return make_terminal_host(tty, !in_tty, !out_tty);
 }
 
 }  // namespace scribo

@@ -33,7 +33,8 @@ class ByteStreamKeys : public KeySource {
 };
 
 // Headless mode: nothing is drawn; before every clear and at the end a screen holding any visible
-// character is written out as UTF-8 text followed by a form-feed line.
+// character is written out as UTF-8 text followed by a form-feed line. `fd` is standard output:
+// when it can no longer be written, the program stops at once.
 class SnapshotDisplay : public Display {
  public:
   explicit SnapshotDisplay(int fd) : fd_(fd) {}

@@ -1,5 +1,7 @@
 #include "platform/host_files.h"
+#include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"
+#include "platform/process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +16,6 @@
 
 namespace scribo {
 namespace {
-
-char capital(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -61,12 +59,12 @@ bool valid_short_name(std::string_view name) {
          std::all_of(extension.begin(), extension.end(), short_name_character);
 }
 
-// The first `count` allowed characters of `text`, in capitals.
-std::string allowed_prefix(std::string_view text, std::size_t count) {
+// The first `count` allowed characters of `text`, in capitals; blanks are left out too.
+std::string allowed_prefix(std::string_view text, std::size_t count, bool keep_blanks) {
   std::string out;
   for (char c : text) {
     if (out.size() == count) break;
-    if (short_name_character(c)) out += capital(c);
+    if (short_name_character(c) && (keep_blanks || c != ' ')) out += capital(c);
   }
   return out;
 }
@@ -79,28 +77,13 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+std::string small_letters(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_;
-};
+  return out;
+}
 
 int open_retrying(int dir, const char* name, int flags) {
   for (;;) {
@@ -109,10 +92,22 @@ int open_retrying(int dir, const char* name, int flags) {
   }
 }
 
-// The names in a directory, "." and ".." left out.
-std::vector<std::string> list_directory(int dir) {
+// Whether `dir` holds `name` (of any kind) under exactly that spelling.
+bool holds(int dir, const std::string& name) {
+  struct stat st;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (errno != ENOENT) throw HostError(errno);
+  return false;
+}
+
+// The names in a directory in byte order, "." and ".." left out; nullopt when the directory can
+// be searched but not listed.
+std::optional<std::vector<std::string>> list_directory(int dir) {
   const int fd = open_retrying(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw HostError(errno);
+  if (fd < 0) {
+    if (errno == EACCES) return std::nullopt;
+    throw HostError(errno);
+  }
   DIR* stream = ::fdopendir(fd);
   if (stream == nullptr) {
     const int error = errno;
@@ -127,34 +122,25 @@ std::vector<std::string> list_directory(int dir) {
   }
   const int error = errno;
   ::closedir(stream);
+  if (error == EACCES) return std::nullopt;
   if (error != 0) throw HostError(error);
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// The host name in `dir` that the canonical component stands for: the name itself, else the
-// first in byte order that matches it ignoring case, else the long name whose alias it is.
-std::optional<std::string> find_entry(int dir, const std::string& component) {
-  if (component == "." || component == ".." || component.find('\0') != std::string::npos) {
-    return std::nullopt;
-  }
-  struct stat st;
-  if (::fstatat(dir, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return component;
-  if (errno != ENOENT) throw HostError(errno);
-
-  const std::vector<std::string> names = list_directory(dir);  // in byte order
-  for (const std::string& name : names) {
-    if (equal_ignoring_case(name, component)) return name;
-  }
-  // Aliases: the long names sharing a stem and an extension are numbered 1-9 in byte order.
+// The long name in `names` (in byte order) whose alias `component` is: the long names sharing
+// a stem and an extension are numbered 1-9 in byte order.
+std::optional<std::string> long_name_of(const std::vector<std::string>& names,
+                                        const std::string& component) {
   std::map<std::pair<std::string, std::string>, int> counts;
   for (const std::string& name : names) {
     if (valid_short_name(name)) continue;
     const std::size_t dot = name.rfind('.');
     const std::string_view whole = name;
-    const std::string stem = allowed_prefix(whole.substr(0, dot), 6);
+    const std::string stem = allowed_prefix(whole.substr(0, dot), 6, /*keep_blanks=*/false);
     const std::string extension =
-        dot == std::string::npos ? std::string() : allowed_prefix(whole.substr(dot + 1), 3);
+        dot == std::string::npos ? std::string()
+                                 : allowed_prefix(whole.substr(dot + 1), 3, /*keep_blanks=*/true);
     const int n = ++counts[{stem, extension}];
     if (n > 9) continue;
     std::string alias = stem + '~' + static_cast<char>('0' + n);
@@ -162,6 +148,32 @@ std::optional<std::string> find_entry(int dir, const std::string& component) {
     if (alias == component) return name;
   }
   return std::nullopt;
+}
+
+// The host name in `dir` that the canonical component stands for (`typed`: the same component
+// with its letters as typed). In a directory that can be listed: the name itself, else the first
+// in byte order that matches it ignoring case, else the long name whose alias it is. In one that
+// can only be searched: the name as typed, in capitals or in small letters.
+std::optional<std::string> find_entry(int dir, const std::string& component,
+                                      const std::string& typed) {
+  if (component == "." || component == ".." || component.find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  const bool capitals = holds(dir, component);
+  if (capitals && typed == component) return component;
+  const std::optional<std::vector<std::string>> names = list_directory(dir);
+  if (!names) {
+    if (typed != component && holds(dir, typed)) return typed;
+    if (capitals) return component;
+    const std::string small = small_letters(component);
+    if (small != component && small != typed && holds(dir, small)) return small;
+    return std::nullopt;
+  }
+  if (capitals) return component;
+  for (const std::string& name : *names) {
+    if (equal_ignoring_case(name, component)) return name;
+  }
+  return long_name_of(*names, component);
 }
 
 class PosixFile : public HostFile {
@@ -186,76 +198,138 @@ class PosixFile : public HostFile {
   bool device_;
 };
 
+// The working directory's path from the root as the system writes it: capitals, "\"
+// separators and no leading one ("" at the root); nullopt when the host cannot tell it.
+std::optional<std::string> working_directory_name() {
+  std::string path(256, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
+    path.resize(path.size() * 2);
+  }
+  path.resize(path.find('\0'));
+  if (path.empty() || path[0] != '/') return std::nullopt;  // not reachable from the root
+  std::string out;
+  for (char c : std::string_view(path).substr(1)) out += c == '/' ? '\\' : capital(c);
+  return out;
+}
+
+std::size_t count_components(std::string_view path) {
+  std::size_t n = 0;
+  bool in_component = false;
+  for (char c : path) {
+    if (is_separator(c)) {
+      in_component = false;
+    } else if (!in_component) {
+      in_component = true;
+      ++n;
+    }
+  }
+  return n;
+}
+
 class PosixFileSystem : public HostFileSystem {
  public:
+  PosixFileSystem()
+      : working_directory_(open_retrying(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
+    if (working_directory_.fd() >= 0) working_directory_name_ = working_directory_name();
+  }
+
   char current_drive() override { return 'C'; }
 
   std::optional<std::string> current_directory(char drive) override {
     if (drive != 'C') return std::nullopt;
-    std::string path(256, '\0');
-    while (::getcwd(path.data(), path.size()) == nullptr) {
-      if (errno != ERANGE) return std::nullopt;
-      path.resize(path.size() * 2);
-    }
-    path.resize(path.find('\0'));
-    std::string out;
-    for (char c : std::string_view(path).substr(path.empty() ? 0 : 1)) {
-      out += c == '/' ? '\\' : capital(c);
-    }
-    return out;
+    return working_directory_name_;
   }
 
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    const std::string_view canonical = name.canonical;
     // Only drive C exists; a name on any other is simply not found.
     if (canonical.size() < 3 || canonical.substr(0, 2) != "C:" || !is_separator(canonical[2])) {
       throw HostError(ENOENT);
     }
-    std::vector<std::string> components;
+    const std::string_view typed =
+        name.as_typed.size() == canonical.size() ? name.as_typed : canonical;
+    struct Component {
+      std::string name;
+      std::string typed;
+    };
+    std::vector<Component> components;
+    const std::size_t from_current = start_of_lookup(name);
     std::size_t start = 3;
     for (std::size_t i = 3; i <= canonical.size(); ++i) {
       if (i == canonical.size() || is_separator(canonical[i])) {
-        components.emplace_back(canonical.substr(start, i - start));
+        if (start >= from_current) {
+          components.push_back({std::string(canonical.substr(start, i - start)),
+                                std::string(typed.substr(start, i - start))});
+        }
         start = i + 1;
       }
     }
 
-    Descriptor dir(open_retrying(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() < 0) throw HostError(errno);
+    HostDescriptor dir = starting_directory(canonical.substr(0, from_current));
     for (std::size_t k = 0; k + 1 < components.size(); ++k) {
-      if (components[k].empty()) continue;
-      const std::optional<std::string> name = find_entry(dir.get(), components[k]);
-      if (!name) throw HostError::missing_directory();
-      Descriptor next(open_retrying(dir.get(), name->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (next.get() < 0) {
+      if (components[k].name.empty()) continue;
+      const std::optional<std::string> found =
+          find_entry(dir.fd(), components[k].name, components[k].typed);
+      if (!found) throw HostError::missing_directory();
+      HostDescriptor next(
+          open_retrying(dir.fd(), found->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (next.fd() < 0) {
         if (errno == ENOENT) throw HostError::missing_directory();
         throw HostError(errno);
       }
       dir = std::move(next);
     }
     // A name ending in a separator is the directory itself.
-    if (components.back().empty()) throw HostError(EISDIR);
-    const std::optional<std::string> name = find_entry(dir.get(), components.back());
-    if (!name) throw HostError(ENOENT);
+    if (components.empty() || components.back().name.empty()) throw HostError(EISDIR);
+    const std::optional<std::string> found =
+        find_entry(dir.fd(), components.back().name, components.back().typed);
+    if (!found) throw HostError(ENOENT);
     // A FIFO's open waits for its writer, as reading it would.
-    Descriptor file(open_retrying(dir.get(), name->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) throw HostError(errno);
+    HostDescriptor file(open_retrying(dir.fd(), found->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+    if (file.fd() < 0) throw HostError(errno);
     struct stat st;
-    if (::fstat(file.get(), &st) != 0) throw HostError(errno);
+    if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
     const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     return std::make_unique<PosixFile>(file.release(), device);
   }
 
-  void write_standard_output(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw HostError(errno);
-      }
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
+ private:
+  // Where the lookup by name begins: after the part that comes from the working directory,
+  // when the name has one and it is the working directory's own name or a part of it.
+  std::size_t start_of_lookup(const HostFileName& name) const {
+    const std::size_t n = name.from_current_directory;
+    if (n <= 3 || n > name.canonical.size() || !working_directory_name_) return 3;
+    std::string own = "C:\\";
+    own += *working_directory_name_;
+    own += '\\';
+    if (own.compare(0, n, name.canonical, 0, n) != 0 || !is_separator(own[n - 1])) return 3;
+    return n;
   }
+
+  // The directory that `head` ("C:\" and the part of the name before the lookup) stands for:
+  // the root, or the working directory or one above it, reached from the working directory
+  // itself.
+  HostDescriptor starting_directory(std::string_view head) const {
+    if (head.size() <= 3) return open_directory(AT_FDCWD, "/");
+    const std::size_t own = 4 + working_directory_name_->size();
+    const std::size_t up = head.size() == own ? 0
+                                              : count_components(*working_directory_name_) -
+                                                    count_components(head.substr(3));
+    HostDescriptor dir = open_directory(working_directory_.fd(), ".");
+    for (std::size_t i = 0; i < up; ++i) dir = open_directory(dir.fd(), "..");
+    return dir;
+  }
+
+  static HostDescriptor open_directory(int from, const char* name) {
+    HostDescriptor dir(open_retrying(from, name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd() < 0) throw HostError(errno);
+    return dir;
+  }
+
+  HostDescriptor working_directory_;
+  std::optional<std::string> working_directory_name_;
 };
 
 }  // namespace

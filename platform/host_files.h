@@ -26,6 +26,17 @@ class HostFile {
   virtual void close() = 0;
 };
 
+// A canonical name as the host looks it up.
+struct HostFileName {
+  std::string_view canonical;  // "C:\DIR\NAME.EXT"
+  // The same name with its letters as they were typed; empty when not known.
+  std::string_view as_typed;
+  // Leading characters of `canonical` that stand for the current directory, or for a directory
+  // above it reached by "..": that directory itself, never looked up again by name. 0 for a
+  // name taken from the root.
+  std::size_t from_current_directory = 0;
+};
+
 // The host's files as the system sees them: drives, their current directories, and files opened
 // by canonical name ("C:\DIR\NAME.EXT").
 class HostFileSystem {
@@ -37,13 +48,11 @@ class HostFileSystem {
   virtual std::optional<std::string> current_directory(char drive) = 0;
   // Opens the file read-only; a directory is refused (EISDIR), a missing directory on the way
   // is HostError::missing_directory().
-  virtual std::unique_ptr<HostFile> open_for_reading(std::string_view canonical_name) = 0;
-  // The operating system's standard output, for the CONS device.
-  virtual void write_standard_output(std::string_view bytes) = 0;
+  virtual std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) = 0;
 };
 
-// Drive C: is the root of the host file system and the working directory is its current
-// directory; no other drive exists.
+// Drive C: is the root of the host file system and the working directory at the call is its
+// current directory, held open for the whole run; no other drive exists.
 std::unique_ptr<HostFileSystem> make_posix_file_system();
 
 }  // namespace scribo

@@ -1,7 +1,8 @@
 #include "platform/palette.h"
 
 #include <array>
-#include <charconv>
+
+#include "platform/ascii_text.h"
 
 namespace scribo {
 namespace {
@@ -44,13 +45,6 @@ Rgb xterm256_rgb(int index) {
 int distance(Rgb a, Rgb b) {
   const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
   return dr * dr + dg * dg + db * db;
-}
-
-void append_number(std::string& out, int n) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
 }
 
 // One parameter group: separated from the one before by ';'.

@@ -13,8 +13,10 @@ class PrinterPort {
   virtual ~PrinterPort() = default;  // closes quietly when close() was not called
   // Sends one byte at once; nothing is held back.
   virtual void write_byte(std::uint8_t byte) = 0;
-  // Sends nothing; a spooled job is submitted here. The port is gone afterwards either way.
+  // Sends nothing; a spooled job is submitted here. The port is gone afterwards, unless it
+  // still holds a job the spooler refused: closing it again submits that job again.
   virtual void close() = 0;
+  virtual bool holds_job() const { return false; }
 };
 
 // Printers 1 to 3.
@@ -26,7 +28,7 @@ class PrinterPorts {
 };
 
 // LPTn is SCRIBOMETRIX_LPTn (a path, "lp" or "lp:QUEUE"), else /dev/usb/lp(n-1) or
-// /dev/lp(n-1), else for LPT1 the default queue of the `lp` spooler, else not there.
+// /dev/lp(n-1), else for LPT1 the print spooler's default destination, else not there.
 std::unique_ptr<PrinterPorts> make_host_printers();
 
 }  // namespace scribo

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +18,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/ascii_text.h"
 #include "platform/console_host.h"
+#include "platform/echo_pace.h"
 #include "platform/headless.h"
+#include "platform/process.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_renderer.h"
@@ -47,6 +49,8 @@ struct HandBack {
 
 HandBack g_hand_back;
 volatile std::sig_atomic_t g_resized = 0;
+// The terminal was handed back for a stop and is ours again: its modes are taken again.
+volatile std::sig_atomic_t g_taken_again = 0;
 
 void post_event(char event) {
   const int saved = errno;
@@ -82,17 +86,6 @@ void set_signal(int sig, void (*handler)(int), int flags) {
   ::sigaction(sig, &action, nullptr);
 }
 
-// Ends the program by the signal that came, once the terminal is handed back.
-void on_terminating_signal(int sig) {
-  hand_back_terminal();
-  set_signal(sig, SIG_DFL, 0);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
-}
-
 void on_break(int) {
   post_event('I');
 }
@@ -126,39 +119,20 @@ void on_stop(int) {
   ::raise(SIGTSTP);
   // Continued.
   set_signal(SIGTSTP, on_stop, SA_RESTART);
-  if (running) resume_run();
+  if (running) {
+    g_taken_again = 1;
+    resume_run();
+  }
   errno = saved;
 }
 
-void hand_back_at_exit() {
-  hand_back_terminal();
-}
+// The signals the terminal takes over for the run; every terminating one hands the terminal back
+// through the process's own hand-back.
+constexpr int kHandledSignals[] = {SIGINT, SIGWINCH, SIGTSTP, SIGCONT};
 
-constexpr int kTerminatingSignals[] = {SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
-constexpr int kHandledSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,  SIGABRT, SIGBUS,
-                                   SIGFPE,  SIGILL, SIGINT,  SIGWINCH, SIGTSTP, SIGCONT};
-
-void append_number(std::string& out, int n) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
-}
-
+// A terminal that has gone fails the write; the run goes on without it.
 void write_all(int fd, const char* p, std::size_t n) {
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
-      ::poll(&out, 1, 100);
-      continue;
-    }
-    if (w <= 0) return;  // the terminal has gone; the run goes on without it
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
+  write_fully(fd, p, n);
 }
 
 double seconds_now() {
@@ -170,7 +144,11 @@ double seconds_now() {
 // The screen model on the terminal, a frame at a time.
 class TerminalDisplay : public Display {
  public:
-  TerminalDisplay(int fd, TerminalTraits traits) : fd_(fd), traits_(traits), renderer_(traits) {
+  TerminalDisplay(int fd, TerminalTraits traits)
+      : fd_(fd),
+        traits_(traits),
+        renderer_(traits),
+        pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
     frame_.reserve(64 * 1024);
   }
 
@@ -184,12 +162,13 @@ class TerminalDisplay : public Display {
     // scroll up into the scrollback and the window is left blank.
     text.append(static_cast<std::size_t>(rows), '\n');
     text += "\x1b[H\x1b[?25l";
+    text += TerminalRenderer::take_over_modes(traits_);
     write_all(fd_, text.data(), text.size());
   }
 
   void changed(const ScreenModel& screen) override {
     screen_ = &screen;
-    if (seconds_now() - last_frame_ >= kFrameSeconds) draw(screen);
+    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
   }
   void flush(const ScreenModel& screen) override {
     screen_ = &screen;
@@ -201,17 +180,33 @@ class TerminalDisplay : public Display {
   void bell() override { bell_pending_ = true; }
   void pause_ms(int ms) override {
     if (screen_ != nullptr) draw(*screen_);
-    timespec left{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) < 0 && errno == EINTR) {
-      if (g_resized && screen_ != nullptr) draw(*screen_);
-    }
+    sleep_until(seconds_now() + ms / 1000.0);
   }
   void finish(const ScreenModel& screen) override {
     if (finished_) return;
     draw(screen);
+    if (!renderer_.fits()) {
+      // The notice gives way to as much of the last screen as the window holds.
+      frame_.clear();
+      const auto [row, column] = renderer_.render_cut_to_window(screen, frame_);
+      set_hand_back(row, column);
+      write_all(fd_, frame_.data(), frame_.size());
+    }
     finished_ = true;
     hand_back_terminal();
   }
+
+  // The echo is drawn a frame of bytes at a time for its first second, then at full speed.
+  std::size_t echo_begin() override { return pacer_.begin(seconds_now()); }
+  std::size_t echo_pause(const ScreenModel& screen) override {
+    screen_ = &screen;
+    const double next = pacer_.next_frame(seconds_now());
+    if (next < 0) return kUnpaced;
+    draw(screen);
+    sleep_until(next);
+    return pacer_.bytes_per_frame();
+  }
+  void echo_end(const ScreenModel& screen) override { flush(screen); }
 
   // A window change reported while waiting for a key: draw at once.
   void redraw_after_resize() {
@@ -219,8 +214,6 @@ class TerminalDisplay : public Display {
   }
 
  private:
-  static constexpr double kFrameSeconds = 0.020;
-
   std::pair<int, int> size() const {
     winsize ws{};
     if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
@@ -229,14 +222,28 @@ class TerminalDisplay : public Display {
     return {ScreenModel::kColumns, ScreenModel::kRows};
   }
 
+  // Sleeps until `deadline` on the monotonic clock; a window change meanwhile is drawn at once.
+  void sleep_until(double deadline) {
+    timespec until{};
+    until.tv_sec = static_cast<std::time_t>(deadline);
+    until.tv_nsec = static_cast<long>((deadline - static_cast<double>(until.tv_sec)) * 1e9);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      if (g_resized && screen_ != nullptr) draw(*screen_);
+    }
+  }
+
   void draw(const ScreenModel& screen) {
     if (finished_) return;  // the terminal is no longer ours
+    frame_.clear();
+    if (g_taken_again) {
+      g_taken_again = 0;
+      frame_ += TerminalRenderer::take_over_modes(traits_);
+    }
     if (g_resized) {
       g_resized = 0;
       const auto [columns, rows] = size();
       renderer_.set_size(columns, rows);
     }
-    frame_.clear();
     renderer_.render(screen, frame_);
     if (bell_pending_) {
       frame_ += '\a';
@@ -255,7 +262,7 @@ class TerminalDisplay : public Display {
     hand_back_row_ = row;
     hand_back_column_ = column;
     std::string text = "\x1b[r\x1b[0m\x1b[?7h";
-    if (traits_.cursor_shapes) text += "\x1b[0 q";
+    text += TerminalRenderer::hand_back_modes(traits_);
     text += "\x1b[";
     append_number(text, row);
     text += ';';
@@ -271,6 +278,7 @@ class TerminalDisplay : public Display {
   int fd_;
   TerminalTraits traits_;
   TerminalRenderer renderer_;
+  EchoPacer pacer_;
   std::string frame_;
   const ScreenModel* screen_ = nullptr;
   double last_frame_ = 0;
@@ -306,6 +314,7 @@ class TerminalHost : public ConsoleHost {
 
   ~TerminalHost() override {
     hand_back_terminal();
+    set_console_hand_back(nullptr);
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
       ::sigaction(kHandledSignals[i], &old_actions_[i], nullptr);
     }
@@ -323,6 +332,7 @@ class TerminalHost : public ConsoleHost {
     return terminal_keys_;
   }
   KeySource& poll_keys() override { return terminal_keys_; }
+  StandardOutput& standard_output() override { return standard_output_; }
   bool interactive() const override { return interactive_; }
 
  private:
@@ -352,24 +362,30 @@ class TerminalHost : public ConsoleHost {
       raw.c_cc[VTIME] = 0;
       g_hand_back.raw = raw;
     }
-    static bool at_exit_registered = false;
-    if (!at_exit_registered) {
-      at_exit_registered = true;
-      std::atexit(hand_back_at_exit);
-    }
+    set_console_hand_back(hand_back_terminal);
     for (std::size_t i = 0; i < std::size(kHandledSignals); ++i) {
       ::sigaction(kHandledSignals[i], nullptr, &old_actions_[i]);
     }
-    for (int sig : kTerminatingSignals) set_signal(sig, on_terminating_signal, 0);
-    for (int sig : kCrashSignals) set_signal(sig, on_terminating_signal, SA_RESETHAND);
     set_signal(SIGINT, on_break, SA_RESTART);
     set_signal(SIGWINCH, on_resize, SA_RESTART);
     set_signal(SIGTSTP, on_stop, SA_RESTART);
     set_signal(SIGCONT, on_continue, SA_RESTART);
 
     if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
+    take_typed_ahead_enter();
     g_hand_back.active.store(true);
     display_.start();
+  }
+
+  // Keys typed before the run, while the terminal turned Enter into a line feed: the line feeds
+  // waiting now are Enter.
+  void take_typed_ahead_enter() {
+    const tcflag_t input = g_hand_back.saved.c_iflag;
+    int waiting = 0;
+    if (g_hand_back.have_modes && (input & ICRNL) != 0 && (input & IGNCR) == 0 &&
+        ::ioctl(in_fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+      terminal_keys_.typed_ahead_with_crnl(static_cast<std::size_t>(waiting));
+    }
   }
 
   bool owns_out_ = false;
@@ -380,6 +396,7 @@ class TerminalHost : public ConsoleHost {
   TerminalDisplay display_;
   TerminalKeys terminal_keys_;
   std::unique_ptr<ByteStreamKeys> standard_input_;
+  HostStandardOutput standard_output_;
   struct sigaction old_actions_[std::size(kHandledSignals)]{};
 };
 

@@ -38,6 +38,9 @@ bool TerminalKeys::read_terminal() {
     take_keys(true);
     return false;
   }
+  for (ssize_t i = 0; i < n && typed_ahead_ > 0; ++i, --typed_ahead_) {
+    if (room[static_cast<std::size_t>(i)] == '\n') room[static_cast<std::size_t>(i)] = '\r';
+  }
   decoder_.commit(static_cast<std::size_t>(n));
   last_byte_ = now();
   take_keys(false);

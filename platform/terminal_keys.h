@@ -25,6 +25,10 @@ class TerminalKeys : public KeySource {
   std::optional<Key> read_key() override;
   void discard_waiting() override;
 
+  // The next `bytes` bytes were typed while the terminal still turned Enter into a line feed:
+  // a line feed among them is Enter.
+  void typed_ahead_with_crnl(std::size_t bytes) { typed_ahead_ = bytes; }
+
  private:
   // Waits up to `timeout_ms` (-1: without limit) for bytes or events and takes in what came.
   // True when anything was read.
@@ -41,6 +45,7 @@ class TerminalKeys : public KeySource {
   std::deque<Key> keys_;
   timespec last_byte_{};
   bool ended_ = false;
+  std::size_t typed_ahead_ = 0;
 };
 
 }  // namespace scribo

@@ -1,19 +1,13 @@
 #include "platform/terminal_renderer.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
 
+#include "platform/ascii_text.h"
 #include "platform/cp437.h"
 
 namespace scribo {
 namespace {
-
-void append_number(std::string& out, int n) {
-  char digits[12];
-  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
-  (void)ec;
-  out.append(digits, end);
-}
 
 void append_cup(std::string& out, int row, int column) {
   out += "\x1b[";
@@ -33,6 +27,54 @@ void TerminalRenderer::set_size(int columns, int rows) {
   rows_ = rows;
   repaint_ = true;
   notice_shown_ = false;
+  cursor_visible_ = -1;
+  cursor_shape_ = -1;
+}
+
+std::string TerminalRenderer::take_over_modes(TerminalTraits traits) {
+  return traits.meta_sends_escape ? "\x1b[?1036s\x1b[?1036h" : "";
+}
+
+std::string TerminalRenderer::hand_back_modes(TerminalTraits traits) {
+  std::string out = traits.meta_sends_escape ? "\x1b[?1036r" : "";
+  out += traits.cursor_shapes == CursorShapes::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+  return out;
+}
+
+std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& screen,
+                                                           std::string& out) {
+  int last_text = 0;
+  for (int r = 1; r <= ScreenModel::kRows; ++r) {
+    const Cell* cells = screen.row(r);
+    for (int c = 0; c < ScreenModel::kColumns; ++c) {
+      if (cells[c].ch != 32 && cells[c].ch != 0 && cells[c].ch != 255) {
+        last_text = r;
+        break;
+      }
+    }
+  }
+  // The lowest rows with text and, below them, at most the cursor's row.
+  const int end = std::min(std::max(last_text, screen.cursor_row), last_text + 1);
+  const int window_rows = std::max(rows_, 1);
+  const int first = std::max(1, end - window_rows + 1);
+  const int shown_rows = std::min(window_rows, ScreenModel::kRows - first + 1);
+  const int shown_columns = std::clamp(columns_, 1, ScreenModel::kColumns);
+  out += "\x1b[0m\x1b[H\x1b[2J\x1b[?7l";
+  int sgr = -1;
+  for (int k = 0; k < shown_rows; ++k) {
+    const Cell* cells = screen.row(first + k);
+    append_cup(out, k + 1, 1);
+    for (int c = 0; c < shown_columns; ++c) {
+      append_sgr(out, sgr, cells[c].attr, traits_.colours);
+      sgr = cells[c].attr;
+      out += cp437_utf8(cells[c].ch);
+    }
+  }
+  out += "\x1b[0m";
+  repaint_ = true;  // the terminal no longer shows what this renderer drew before
+  notice_shown_ = false;
+  const int row = std::clamp(screen.cursor_row, first, first + shown_rows - 1) - first + 1;
+  return {row, std::min(restore_column(screen), shown_columns)};
 }
 
 void TerminalRenderer::move_to(int row, int column, std::string& out) {
@@ -159,11 +201,14 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
   }
 
   if (screen.cursor_shown) {
-    const int shape = screen.cursor_shape == CursorShape::kUnderline ? 3 : 1;
-    if (traits_.cursor_shapes && shape != cursor_shape_) {
-      out += "\x1b[";
+    // An underline in overwrite mode, a block or the lower half of the cell in insert mode.
+    const bool linux_console = traits_.cursor_shapes == CursorShapes::kLinuxConsole;
+    const bool underline = screen.cursor_shape == CursorShape::kUnderline;
+    const int shape = linux_console ? (underline ? 2 : 4) : (underline ? 3 : 1);
+    if (shape != cursor_shape_) {
+      out += linux_console ? "\x1b[?" : "\x1b[";
       append_number(out, shape);
-      out += " q";
+      out += linux_console ? "c" : " q";
       cursor_shape_ = shape;
     }
     move_to(screen.cursor_row, restore_column(screen), out);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/screen_model.h"
 #include "platform/terminal_traits.h"
@@ -14,15 +15,29 @@ namespace scribo {
 // scroll of the text window as a scroll.
 class TerminalRenderer {
  public:
+  // While output goes on, a terminal is sent a frame at least this often.
+  static constexpr double kFrameSeconds = 0.020;
+
   explicit TerminalRenderer(TerminalTraits traits) : traits_(traits) {}
 
-  // The terminal's size, first known or changed: the next frame repaints everything, or shows
-  // the too-small notice.
+  // The terminal's size, first known or changed, or the terminal taken back after it was
+  // handed back meanwhile: the next frame repaints everything, cursor included, or shows the
+  // too-small notice.
   void set_size(int columns, int rows);
   bool fits() const { return columns_ >= ScreenModel::kColumns && rows_ >= ScreenModel::kRows; }
 
   // Appends one frame for `screen` to `out` (nothing when the terminal is up to date).
   void render(const ScreenModel& screen, std::string& out);
+
+  // The end of the run in a window smaller than the screen: the notice removed, and the screen
+  // as far as the window holds it, from the row that leaves its lowest rows with text and the
+  // cursor's row in the window. Appended to `out`; the cursor's place in the window, from 1.
+  std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out);
+
+  // The modes the run switches on once the terminal is taken (again), and their hand-back with
+  // the terminal's own cursor shape.
+  static std::string take_over_modes(TerminalTraits traits);
+  static std::string hand_back_modes(TerminalTraits traits);
 
   // Where the terminal's cursor should stand when the terminal is handed back: 1-based row and
   // column on the screen.

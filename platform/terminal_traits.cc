@@ -1,11 +1,6 @@
 #include "platform/terminal_traits.h"
 
-#include <cstdlib>
 #include <cstring>
-
-// term.h defines a macro for every capability name; it stays confined to this file.
-#include <curses.h>
-#include <term.h>
 
 namespace scribo {
 
@@ -24,22 +19,13 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
     traits.colours = ColourMode::k8;
   }
   traits.scroll_region = has_scroll_region;
-  // The Linux console reads the cursor-shape sequence as garbage; it has its own.
-  traits.cursor_shapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
+  // The Linux console reads DECSCUSR as garbage; it has its own sequence.
+  const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+  traits.cursor_shapes = linux_console ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr;
+  // A stock xterm sends Alt+a as the byte 0xE1 unless asked otherwise; the terminals that call
+  // themselves xterm take the request or ignore it.
+  traits.meta_sends_escape = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
   return traits;
-}
-
-TerminalTraits detect_terminal_traits(int fd) {
-  int colours = -1;
-  bool scroll_region = true;  // every terminal worth drawing on has one
-  int error = 0;
-  if (setupterm(nullptr, fd, &error) == OK) {
-    colours = tigetnum(const_cast<char*>("colors"));
-    char* csr = tigetstr(const_cast<char*>("csr"));
-    scroll_region = csr != nullptr && csr != reinterpret_cast<char*>(-1);
-    del_curterm(cur_term);
-  }
-  return choose_traits(std::getenv("COLORTERM"), std::getenv("TERM"), colours, scroll_region);
 }
 
 }  // namespace scribo

@@ -4,11 +4,18 @@
 
 namespace scribo {
 
+// How the cursor's shape is set: DECSCUSR (`CSI n SP q`), or the Linux console's own
+// `CSI ? n c`.
+enum class CursorShapes : unsigned char { kDecscusr, kLinuxConsole };
+
 // What the terminal at hand can do, as far as drawing cares.
 struct TerminalTraits {
   ColourMode colours = ColourMode::k8;
   bool scroll_region = true;  // DECSTBM: the text window scrolls in place
-  bool cursor_shapes = true;  // DECSCUSR
+  CursorShapes cursor_shapes = CursorShapes::kDecscusr;
+  // xterm's metaSendsEscape (`CSI ? 1036 h`), saved and restored around the run, so that Alt
+  // arrives as Esc followed by the key.
+  bool meta_sends_escape = false;
 };
 
 // The traits from what the environment and the terminfo entry say: `colorterm` and `term` are

@@ -70,7 +70,8 @@ struct ReportTest : ::testing::Test {
   Console& console = fake.console;
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{console, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{console, files, printers, standard_output};
   std::string file_name = "essay.txt";
   ErrorTrap trap{console, channels, file_name, false};
   Number reader_index = 0;

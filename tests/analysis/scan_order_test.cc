@@ -37,10 +37,9 @@ class WatchedFiles : public HostFileSystem {
  public:
   char current_drive() override { return 'C'; }
   std::optional<std::string> current_directory(char) override { return std::string(); }
-  std::unique_ptr<HostFile> open_for_reading(std::string_view) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName&) override {
     return std::make_unique<File>(*this);
   }
-  void write_standard_output(std::string_view) override {}
 
   std::string content;
   bool device = false;
@@ -81,7 +80,6 @@ class NotingKeys : public KeySource {
     return Key::character(13);
   }
   void discard_waiting() override {}
-  bool waits_when_polled() const override { return false; }
 
   std::vector<std::string> screens;
 
@@ -96,7 +94,8 @@ struct Scan {
   Console console{display, keys, keys};
   WatchedFiles files;
   testing::FakePrinters printers;
-  Channels channels{console, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{console, files, printers, standard_output};
   std::string file_name = "TEXT.TXT";
   ErrorTrap trap{console, channels, file_name, false};
   TextTally tally;

@@ -1,4 +1,4 @@
-#include "analysis/scanner.h"
+#include "analysis/tally_counter.h"
 
 #include <gtest/gtest.h>
 

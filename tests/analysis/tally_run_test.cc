@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "analysis/scanner.h"
+#include "analysis/tally_counter.h"
 #include "console/byte_scan.h"
 
 namespace scribo {

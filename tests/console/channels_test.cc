@@ -38,7 +38,8 @@ class ChannelsTest : public ::testing::Test {
   Console& con = fake.console;
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{con, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, files, printers, standard_output};
 };
 
 // --- Opening ----------------------------------------------------------------------------------
@@ -354,6 +355,22 @@ TEST_F(ChannelsTest, FailedCloseStillFreesTheNumber) {
   EXPECT_EQ(channels.record(1), nullptr);
 }
 
+TEST_F(ChannelsTest, RefusedSpoolerJobStaysOnItsChannelUntilAClosePassesIt) {
+  printers.spooled = true;
+  channels.open_channel(1, "LPT1:", In::kOutput);
+  channels.put_text(1, "report");
+  printers.close_error = EIO;
+  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 25);
+  ASSERT_NE(channels.record(1), nullptr);
+  EXPECT_EQ(code_of([&] { channels.close_all(); }), 25);
+  ASSERT_NE(channels.record(1), nullptr);
+  printers.close_error = 0;
+  channels.close_all();
+  EXPECT_EQ(channels.record(1), nullptr);
+  EXPECT_EQ(printers.closes, 3);
+  EXPECT_EQ(printers.sent(1), "report");
+}
+
 TEST_F(ChannelsTest, CloseAllClosesEveryChannelThenRaisesTheFirstFailure) {
   add_file("A.TXT", "x");
   channels.open_channel(3, "a.txt", In::kInput);
@@ -535,7 +552,7 @@ TEST_F(ChannelsTest, ConsoleDeviceWritesStandardOutput) {
                     "b");
   channels.put_spaces(1, 300);  // 300 modulo 255
   channels.put_number(1, -3);
-  EXPECT_EQ(files.standard_output,
+  EXPECT_EQ(standard_output.sent,
             std::string(300, 'x') + "ab\r\n" + std::string(45, ' ') + "-3 \r\n");
 }
 

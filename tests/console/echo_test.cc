@@ -178,5 +178,35 @@ TEST(EchoTest, RandomBytesWithEveryControlCode) {
   }
 }
 
+// A paced echo is cut at the display's allowance wherever it falls (inside a CR LF, a tab's
+// blanks or a line of 80 glyphs) and leaves the same screen; outside a scan it is not paced.
+TEST(EchoTest, PacedEchoPausesAfterEachFrameOfBytesAndLeavesTheSameScreen) {
+  std::string text;
+  for (int i = 0; i < 40; ++i) {
+    text += std::string(static_cast<std::size_t>(i * 7 % 83), 'a' + i % 26) + "\t.\r\n";
+  }
+  FakeConsole per_byte, paced;
+  start_at(per_byte, {24, 1});
+  for (char c : text) per_byte.console.put_text(std::string_view(&c, 1));
+  paced.display.echo_frame = 7;
+  paced.console.echo("x");  // no scan under way: never paced
+  EXPECT_TRUE(paced.display.pauses.empty());
+  start_at(paced, {24, 1});
+  paced.console.begin_echo();
+  for (std::size_t i = 0; i < text.size(); i += 300) paced.console.echo(text.substr(i, 300));
+  paced.console.end_echo();
+  EXPECT_EQ(paced.display.pauses.size(), (text.size() - 1) / 7);
+  EXPECT_EQ(paced.display.echo_ends, 1);
+  for (int r = 1; r <= 25; ++r) {
+    for (int c = 1; c <= 80; ++c) {
+      ASSERT_EQ(per_byte.console.screen().at(r, c), paced.console.screen().at(r, c))
+          << r << "," << c;
+    }
+  }
+  EXPECT_EQ(per_byte.console.cursor_column(), paced.console.cursor_column());
+  paced.console.echo(std::string(20, 'z'));  // the scan is over
+  EXPECT_EQ(paced.display.pauses.size(), (text.size() - 1) / 7);
+}
+
 }  // namespace
 }  // namespace scribo

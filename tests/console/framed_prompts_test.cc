@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "console/error_code.h"
 #include "tests/support/fake_host.h"
+#include "tests/support/raised_code.h"
 
 namespace scribo {
 namespace {
+
+using testing::code_of;
 
 struct FramedPromptTest : ::testing::Test {
   testing::FakeConsole fake;
@@ -65,6 +69,10 @@ TEST_F(FramedPromptTest, WaitForEnterIgnoresEveryOtherKey) {
   wait_for_enter(con);
   ASSERT_EQ(fake.keys.keys.size(), 1u);
   EXPECT_EQ(wait_for_key(con), "z");
+  // Keys that end before an Enter stop the wait with the input-past-end error.
+  fake.keys.type("x ");
+  EXPECT_EQ(code_of([&] { wait_for_enter(con); }), code::kInputPastEnd);
+  EXPECT_EQ(code_of([&] { wait_for_key(con); }), code::kInputPastEnd);
 }
 
 }  // namespace

@@ -199,9 +199,9 @@ TEST_F(ScreenTest, TabToAndPutSpaces) {
 
 TEST_F(ScreenTest, LocateAndColoursRangeChecks) {
   EXPECT_EQ(code_of([&] { con.locate(25, 1); }), 0);
-  for (auto [r, c] : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}}) {
+  for (std::pair<int, int> at : {std::pair{26, 1}, {0, 5}, {5, 0}, {5, 81}}) {
     con.locate(3, 3);
-    EXPECT_EQ(code_of([&] { con.locate(r, c); }), 5);
+    EXPECT_EQ(code_of([&] { con.locate(at.first, at.second); }), 5);
     EXPECT_EQ(cursor(), std::make_pair(3, 3));
   }
   EXPECT_EQ(code_of([&] { con.set_colours(31, 15); }), 0);
@@ -215,10 +215,11 @@ TEST_F(ScreenTest, LocateAndColoursRangeChecks) {
 }
 
 TEST_F(ScreenTest, PollKeyTexts) {
-  EXPECT_EQ(con.poll_key(), "");
+  // A poll waits for its key: with the keys ended it stops with the input-past-end error.
+  EXPECT_EQ(code_of([&] { con.poll_key(); }), code::kInputPastEnd);
   fake.keys.type("a");
   EXPECT_EQ(con.poll_key(), "a");
-  EXPECT_EQ(con.poll_key(), "");
+  EXPECT_EQ(code_of([&] { con.poll_key(); }), code::kInputPastEnd);
   struct Case {
     Key key;
     std::string text;

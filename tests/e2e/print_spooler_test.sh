@@ -1,9 +1,11 @@
 #!/bin/bash
 # Printing through the print spooler. A private cupsd (its own configuration, spool and socket
-# under a temporary directory) gets a queue that records every job it is given to a file; the
-# program prints its report there, once named by SCRIBOMETRIX_LPT1=lp:QUEUE and once as the
-# default queue, and each job must hold exactly the bytes the program sends to a printer file.
-# The spooler runs as the user who runs the test; root is not needed.
+# under a temporary directory) gets queues that record every job they are given to a file; the
+# program prints its report there, named by SCRIBOMETRIX_LPT1=lp:QUEUE and as the default queue,
+# and each job must hold exactly the bytes the program sends to a printer file. A queue that does
+# not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
+# spooler that goes away before the job is submitted is reported, and the retried job arrives
+# once. The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
@@ -19,7 +21,7 @@ work=""
 export PATH=$PATH:/usr/sbin:/sbin
 cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
 [ -x "$cupsd" ] || fail "no cupsd (Debian package cups; make test-deps installs it)"
-for tool in lp lpadmin lpstat; do
+for tool in lpadmin lpstat cupsreject cupsdisable; do
   command -v "$tool" >/dev/null || fail "no $tool (Debian package cups-client; make test-deps installs it)"
 done
 
@@ -27,6 +29,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/scribo-cups.XXXXXX") || fail "no temporary dir
 chmod 755 "$work"  # run as root, the spooler runs the queue's filter as its own user
 cupsd_pid=""
 cleanup() {
+  [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
   if [ -n "$cupsd_pid" ]; then
     kill "$cupsd_pid" 2>/dev/null
     wait "$cupsd_pid" 2>/dev/null
@@ -109,15 +112,23 @@ cat >"$work/recorder.ppd" <<PPD
 *PaperDimension Letter: "612 792"
 PPD
 
-"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >"$work/log/cupsd.out" 2>&1 &
-cupsd_pid=$!
+start_cupsd() {
+  "$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" >>"$work/log/cupsd.out" 2>&1 &
+  cupsd_pid=$!
+  for _ in $(seq 100); do
+    kill -0 "$cupsd_pid" 2>/dev/null || break
+    lpstat -r 2>/dev/null | grep -q 'is running' && return 0
+    sleep 0.1
+  done
+  return 1
+}
+stop_cupsd() {
+  kill "$cupsd_pid" 2>/dev/null
+  wait "$cupsd_pid" 2>/dev/null
+  cupsd_pid=""
+}
 export CUPS_SERVER="$work/cups.sock"
-for _ in $(seq 100); do
-  kill -0 "$cupsd_pid" 2>/dev/null || break
-  lpstat -r 2>/dev/null | grep -q 'is running' && break
-  sleep 0.1
-done
-if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
+if ! start_cupsd; then
   why=$(cat "$work/log/cupsd.out" "$work/log/error_log" 2>/dev/null | tail -n 5)
   cupsd_pid=""
   fail "cupsd cannot run here: ${why:-no scheduler answered}"
@@ -172,9 +183,128 @@ else
     fail "the job on the default queue differs from the bytes sent"
 fi
 
-# A queue that does not exist: the spooler refuses the job, which the program must report (as
-# a device failure when the job is handed over, or a device that went away while writing).
-print_report "lp:nosuchqueue"
-grep -qE 'BAD DISK|Device' "$work/log/screens" || fail "a refused job went unreported: $(tail -n 8 "$work/log/screens")"
+# The printer is refused when it opens, before any of the report is sent: the program ends with
+# the fatal stop at the opening of the printer, and no job is left behind.
+expect_refused_at_open() {  # WHAT SCRIBOMETRIX_LPT1
+  print_report "$2"
+  grep -aq 'Device unavailable in line 460' "$work/log/screens" ||
+    fail "$1: not refused at the opening: $(grep -a . "$work/log/screens" | tail -n 4)"
+  grep -aq 'ANALYSIS' "$work/log/screens" && fail "$1: the report was written"
+  [ -z "$(lpstat -o 2>/dev/null)" ] || fail "$1: a job was left: $(lpstat -o)"
+}
+expect_refused_at_open "a queue that does not exist" "lp:nosuchqueue"
+add_queue closed "$work/out/closed.bin"
+cupsreject closed || fail "cupsreject closed"
+expect_refused_at_open "a queue that rejects jobs" "lp:closed"
+add_queue stopped "$work/out/stopped.bin"
+cupsdisable stopped || fail "cupsdisable stopped"
+expect_refused_at_open "a stopped queue" "lp:stopped"
+lpadmin -x fallback 2>/dev/null
+if [ -e /dev/lp0 ] || [ -e /dev/usb/lp0 ]; then
+  :
+elif [ -z "$(lpstat -d 2>/dev/null | grep 'system default destination:')" ]; then
+  expect_refused_at_open "no default destination" ""
+fi
+
+# The program with its keys typed one group at a time through a FIFO. The screens reach the log
+# when the screen is cleared; /proc tells when the program waits for a key.
+program_pid=""
+start_program() {  # SCRIBOMETRIX_LPT1
+  rm -f "$work/keys"
+  mkfifo "$work/keys" || fail "mkfifo"
+  (
+    cd "$work/run" || exit 1
+    export SCRIBOMETRIX_LPT1="$1"
+    exec "$binary" <"$work/keys" >"$work/log/screens" 2>&1
+  ) &
+  program_pid=$!
+  exec 3>"$work/keys"
+}
+type_keys() { printf "$1" >&3; }
+end_keys() { exec 3>&-; }
+shown() {  # TEXT COUNT
+  [ "$(grep -ac "$1" "$work/log/screens")" -ge "$2" ]
+}
+# Blocked in read(2) of its standard input (the read system call is 0, 3 or 63 by machine).
+waiting_for_key() {
+  local number fd _
+  read -r number fd _ <"/proc/$program_pid/syscall" 2>/dev/null || return 1
+  [ "$fd" = 0x0 ] && { [ "$number" = 0 ] || [ "$number" = 3 ] || [ "$number" = 63 ]; }
+}
+wait_until() {  # WHAT COMMAND...
+  local what=$1
+  shift
+  for _ in $(seq 600); do
+    "$@" && return 0
+    kill -0 "$program_pid" 2>/dev/null || fail "the program ended before $what: $(grep -a . "$work/log/screens" | tail -n 4)"
+    sleep 0.1
+  done
+  fail "no $what within a minute"
+}
+wait_for_end() {
+  for _ in $(seq 600); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
+  wait "$program_pid" || fail "the program did not end normally"
+  program_pid=""
+}
+job_queued() { [ -n "$(lpstat -o "$1" 2>/dev/null)" ]; }
+
+waiting_for_key_works=no
+if [ -r /proc/self/syscall ]; then
+  sleep 30 </dev/null &
+  probe=$!
+  for _ in $(seq 50); do
+    read -r number _ <"/proc/$probe/syscall" 2>/dev/null && [ "$number" != running ] && break
+    sleep 0.1
+  done
+  kill "$probe" 2>/dev/null
+  wait "$probe" 2>/dev/null
+  [ -n "${number:-}" ] && waiting_for_key_works=yes
+fi
+[ "$waiting_for_key_works" = yes ] ||
+  fail "no /proc/PID/syscall to tell when the program waits (mount /proc)"
+
+# The spooler goes away while the report is held: the job cannot be submitted when the channel
+# closes, the user is told, and Enter tries again until the spooler is back. The job arrives
+# once, whole.
+add_queue retry "$work/out/retry.bin"
+start_program "lp:retry"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "a job created at the opening" job_queued retry
+wait_until "the another-file question" waiting_for_key
+stop_cupsd
+type_keys 'n'
+wait_until "the screen cleared at the end" shown 'Proof read another file' 1
+wait_until "the prompt of the refused job" waiting_for_key
+type_keys '\r'
+wait_until "the first prompt" shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 1
+wait_until "the prompt for the second refusal" waiting_for_key
+start_cupsd || fail "cupsd did not start again"
+type_keys '\r'
+end_keys
+wait_for_end
+shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 2 || fail "the second refusal was not shown"
+wait_for_job retry "$work/out/retry.bin"
+cmp "$work/out/direct.bin" "$work/out/retry.bin" || fail "the retried job differs from the bytes sent"
+completed=$(lpstat -W completed -o retry 2>/dev/null | wc -l)
+[ "$completed" = 1 ] || fail "the retried job was printed $completed times: $(lpstat -W completed -o retry)"
+
+# The spooler goes away for good: the report is not lost without a word.
+add_queue gone "$work/out/gone.bin"
+start_program "lp:gone"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "a job created at the opening" job_queued gone
+wait_until "the another-file question" waiting_for_key
+stop_cupsd
+type_keys 'n'
+wait_until "the screen cleared at the end" shown 'Proof read another file' 1
+wait_until "the prompt of the refused job" waiting_for_key
+end_keys
+wait_for_end
+shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 1 || fail "the refused job was not reported"
+shown 'Input past end of file in line 65' 1 || fail "the end of the input at the prompt did not stop the program"
 
 echo "ok"

@@ -157,6 +157,24 @@ TEST(TerminalFlow, RedirectedInputAnswersThePromptsOnTheTerminalScreen) {
   EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
 }
 
+// A closed standard input is an ended one: no descriptor the program opens (its signal pipe)
+// takes its number and passes for the keys.
+TEST(TerminalFlow, ClosedInputEndsTheAnswerWithTheFatalStop) {
+  TempDir dir;
+  VtOptions options = in(dir);
+  options.close_stdin = true;
+  VtSession vt(options);
+  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
+  vt.type(" ");
+  vt.resize(26, 81);  // a window change, which the signal pipe carries
+  ASSERT_TRUE(vt.wait_for_text("Input past end of file in line 120 of module SCRIBOMX"))
+      << vt.screen_text();
+  const int status = vt.wait_exit();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+}
+
 TEST(TerminalFlow, RedirectedOutputKeepsTheScreenOnTheTerminal) {
   TempDir dir;
   VtOptions options = in(dir);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/harness/run_program.h"
+#include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
 
 namespace scribo::e2e {
@@ -213,19 +214,24 @@ TEST(TerminalSession, InterruptSignalIsCtrlBreak) {
   expect_handed_back(vt);
 }
 
-TEST(TerminalSession, TerminatingSignalsHandBackThenEndByThatSignal) {
-  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
-    VtSession vt(true_colour());
-    to_file_prompt(vt);  // raw mode, cursor shown as an underline
-    vt.signal(sig);
-    const int status = vt.wait_exit();
-    ASSERT_TRUE(WIFSIGNALED(status)) << sig << " " << status;
-    EXPECT_EQ(WTERMSIG(status), sig);
-    expect_handed_back(vt);
-    // Handed back on the console cursor's row 12; the text written since went to row 13.
-    EXPECT_EQ(vt.cursor_row(), 13);
-  }
+class TerminatingSignal : public ::testing::TestWithParam<NamedSignal> {};
+
+TEST_P(TerminatingSignal, HandsTheTerminalBackThenEndsTheProgramByThatSignal) {
+  const int sig = GetParam().number;
+  VtSession vt(true_colour());
+  to_file_prompt(vt);  // raw mode, cursor shown as an underline
+  vt.signal(sig);
+  const int status = vt.wait_exit(10000);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), sig);
+  expect_handed_back(vt);
+  // Handed back on the console cursor's row 12; the text written since went to row 13.
+  EXPECT_EQ(vt.cursor_row(), 13);
 }
+
+INSTANTIATE_TEST_SUITE_P(TerminalSession, TerminatingSignal,
+                         ::testing::ValuesIn(terminating_signals()),
+                         signal_test_name<::testing::TestParamInfo<NamedSignal>>);
 
 TEST(TerminalSession, AfterAStopTheRunResumesInRawModeAndRedraws) {
   VtSession vt(true_colour());

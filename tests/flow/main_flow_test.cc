@@ -13,9 +13,9 @@
 namespace scribo {
 namespace {
 
+using testing::FakeKeys;
 using testing::row_trimmed;
 using testing::ScreensDisplay;
-using testing::WaitedKeys;
 
 struct AnotherFileCase {
   const char* name;
@@ -44,12 +44,13 @@ TEST(MainFlow, AnotherFileKeys) {
   };
   for (const AnotherFileCase& c : cases) {
     ScreensDisplay display;
-    WaitedKeys keys;
+    FakeKeys keys;
     Console console{display, keys, keys};
     testing::FakeFileSystem files;
     files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};
     testing::FakePrinters printers;
-    Channels channels{console, files, printers};
+    testing::FakeStandardOutput standard_output;
+    Channels channels{console, files, printers, standard_output};
 
     keys.type(" f.txt\r\r\rs");
     for (const Key& k : c.answer) keys.press(k);

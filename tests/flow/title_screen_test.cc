@@ -24,15 +24,16 @@ class StepDisplay : public testing::FakeDisplay {
   std::vector<ScreenModel> steps;
 };
 
-using testing::WaitedKeys;
+using testing::FakeKeys;
 
 struct TitleTest : ::testing::Test {
   StepDisplay display;
-  WaitedKeys keys;
+  FakeKeys keys;
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{con, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, files, printers, standard_output};
   std::string file_name;
   ErrorTrap trap{con, channels, file_name, false};
 

@@ -216,10 +216,10 @@ class SandboxFiles : public scribo::HostFileSystem {
     if (drive != 'C') return std::nullopt;
     return Sandbox::instance().canonical.substr(3);
   }
-  std::unique_ptr<scribo::HostFile> open_for_reading(std::string_view name) override {
-    return posix_->open_for_reading(name);
+  // Names are looked up from the root: the sandbox is not the process's working directory.
+  std::unique_ptr<scribo::HostFile> open_for_reading(const scribo::HostFileName& name) override {
+    return posix_->open_for_reading({name.canonical, name.as_typed, 0});
   }
-  void write_standard_output(std::string_view) override {}
 
  private:
   std::unique_ptr<scribo::HostFileSystem> posix_;
@@ -239,10 +239,11 @@ bool valid_short(std::string_view name) {
          std::all_of(ext.begin(), ext.end(), short_character);
 }
 
-std::string allowed(std::string_view text, std::size_t count) {
+// The first `count` characters a short name allows, in capitals; blanks too unless left out.
+std::string allowed(std::string_view text, std::size_t count, bool blanks) {
   std::string out;
   for (char c : text) {
-    if (out.size() < count && short_character(c)) out += upper(c);
+    if (out.size() < count && short_character(c) && (blanks || c != ' ')) out += upper(c);
   }
   return out;
 }
@@ -282,9 +283,9 @@ std::optional<std::string> find_in(const std::string& dir, const std::string& co
   for (const std::string& n : names) {
     if (valid_short(n)) continue;
     const std::size_t dot = n.rfind('.');
-    const std::string stem = allowed(std::string_view(n).substr(0, dot), 6);
+    const std::string stem = allowed(std::string_view(n).substr(0, dot), 6, false);
     const std::string ext =
-        dot == std::string::npos ? "" : allowed(std::string_view(n).substr(dot + 1), 3);
+        dot == std::string::npos ? "" : allowed(std::string_view(n).substr(dot + 1), 3, true);
     const int k = ++counts[stem + "." + ext];
     if (k > 9) continue;
     std::string alias = stem + "~" + static_cast<char>('0' + k);
@@ -340,7 +341,7 @@ void check_host(const std::string& canonical, std::string_view typed) {
   HostResult got = HostResult::kFile;
   std::string content;
   try {
-    std::unique_ptr<scribo::HostFile> file = files.open_for_reading(canonical);
+    std::unique_ptr<scribo::HostFile> file = files.open_for_reading({canonical, canonical, 0});
     std::uint8_t buffer[128];
     const std::size_t n = file->read(buffer);
     content.assign(reinterpret_cast<const char*>(buffer), n);
@@ -446,13 +447,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("its canonical name is refused", name);
     }
     if (again != *canonical) fail("canonical name of the canonical name differs", name);
+    // The spelling as typed differs from the canonical name in letter case only, and the part
+    // from the current directory is a whole-component start of it.
+    const scribo::CanonicalName full = scribo::resolve_name(name, *files);
+    std::string capitals;
+    for (char c : full.as_typed) capitals += upper(c);
+    if (capitals != *canonical) fail("the spelling as typed is another name", name);
+    if (full.from_current_directory > canonical->size() ||
+        (full.from_current_directory != 0 &&
+         !separator((*canonical)[full.from_current_directory - 1]))) {
+      fail("the current directory's part ends inside a component", name);
+    }
     if (choice == 4) check_host(*canonical, name);
   }
 
   if (choice < 4) {
     scribo::testing::FakeConsole console;
     scribo::testing::FakePrinters printers;
-    scribo::Channels channels(console.console, fake, printers);
+    scribo::testing::FakeStandardOutput standard_output;
+    scribo::Channels channels(console.console, fake, printers, standard_output);
     int code = 0;
     try {
       channels.open_channel(1, name,

@@ -1,7 +1,10 @@
 // The line input under any key script. A plain model of the editor (typed runs, the 255
 // character limit, the editing keys, the conversion of the line) kept here predicts every
-// answer, the break and the end of the keys; at every key wait the screen must show the model's
-// text with the cursor on its position, and row 25 must never change.
+// answer, every bell, the break and the end of the keys. Its keys are the keys as the user names
+// them (Enter, Ctrl+], Alt+Q, Shift+F11 ...) with the PC keyboard's standard codes, written down
+// apart from the editor's own tables, so that a key the editor maps wrongly shows as a difference;
+// at every key wait the screen must show the model's text with the cursor on its position, and row
+// 25 must never change.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/error_code.h"
@@ -24,12 +28,58 @@ using scribo::Key;
   std::abort();
 }
 
+// ---- The keys as the user names them, with the PC keyboard's standard codes ----------------
+
+constexpr Key ctrl(char letter) {  // Ctrl with a letter or one of @ [ \ ] ^ _
+  return Key::character(static_cast<std::uint8_t>(letter - '@'));
+}
+constexpr Key kEnter = Key::character(13), kBackspace = Key::character(8), kTab = Key::character(9),
+              kEsc = Key::character(27), kCtrlEnter = Key::character(10),
+              kCtrlBreak = Key::ctrl_break();
+constexpr Key kHome = Key::extended(71), kUp = Key::extended(72), kPgUp = Key::extended(73),
+              kLeft = Key::extended(75), kRight = Key::extended(77), kEnd = Key::extended(79),
+              kDown = Key::extended(80), kPgDn = Key::extended(81), kIns = Key::extended(82),
+              kDel = Key::extended(83);
+constexpr Key kShiftTab = Key::extended(15), kCtrl2 = Key::extended(3),
+              kCtrlPrtSc = Key::extended(114), kCtrlLeft = Key::extended(115),
+              kCtrlRight = Key::extended(116), kCtrlEnd = Key::extended(117),
+              kCtrlPgDn = Key::extended(118), kCtrlHome = Key::extended(119),
+              kCtrlPgUp = Key::extended(132);
+// F1 to F10 are 59 to 68 alone, 84 to 93 with Shift, 94 to 103 with Ctrl and 104 to 113 with
+// Alt; F11 and F12 are 133 and 134 alone, then in pairs from 135 with Shift, Ctrl and Alt.
+enum class Shift { kNone, kShift, kCtrl, kAlt };
+constexpr Key function_key(int n, Shift with) {
+  const int k = static_cast<int>(with);
+  const int code = n <= 10 ? (k == 0 ? 59 : 84 + 10 * (k - 1)) + n - 1 : 133 + 2 * k + n - 11;
+  return Key::extended(static_cast<std::uint8_t>(code));
+}
+// Alt with a key gives the key's scan code: the letter rows of the keyboard from Q (16), A (30)
+// and Z (44); the digit row 1 to 0, minus and equals from 120.
+std::vector<Key> alt_letters() {
+  std::vector<Key> keys;
+  const std::pair<std::string_view, int> rows[] = {
+      {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+  for (const auto& [row, first] : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      keys.push_back(Key::extended(static_cast<std::uint8_t>(first + static_cast<int>(i))));
+    }
+  }
+  return keys;
+}
+std::vector<Key> alt_digit_row() {  // 1 to 0, then minus and equals
+  std::vector<Key> keys;
+  for (int i = 0; i < 12; ++i) keys.push_back(Key::extended(static_cast<std::uint8_t>(120 + i)));
+  return keys;
+}
+
+// ---- What each editing key does -----------------------------------------------------------
+
 enum class Act {
-  kType,
+  kType,  // not an editing key: the character is typed
   kFinish,
   kBackspace,
   kDelete,
-  kInsert,
+  kToggleInsert,
   kLeft,
   kRight,
   kHome,
@@ -39,91 +89,101 @@ enum class Act {
   kWordLeft,
   kWordRight,
   kTab,
-  kOffOnly,
   kNothing,
   kBreak,
   kBell,
-  kIgnore
+  kIgnore  // a key that gives no character: not even a bell
+};
+enum class Mode { kUnchanged, kOff, kSwitched };  // what a key does to the insert mode first
+
+struct Editing {
+  std::vector<Key> keys;
+  Act act;
+  Mode mode;
 };
 
-Act act_of(const Key& k) {
-  if (k.kind == Key::Kind::kBreak) return Act::kBreak;
-  if (k.kind == Key::Kind::kSilent) return Act::kIgnore;
-  const int c = k.code;
-  if (k.kind == Key::Kind::kCharacter) {
-    switch (c) {
-      case 13:
-        return Act::kFinish;
-      case 8:
-        return Act::kBackspace;
-      case 18:
-        return Act::kInsert;
-      case 29:
-        return Act::kLeft;
-      case 28:
-        return Act::kRight;
-      case 11:
-        return Act::kHome;
-      case 14:
-        return Act::kEnd;
-      case 5:
-        return Act::kEraseToEnd;
-      case 27:
-      case 21:
-        return Act::kEraseAll;
-      case 2:
-        return Act::kWordLeft;
-      case 6:
-        return Act::kWordRight;
-      case 9:
-        return Act::kTab;
-      case 10:
-        return Act::kOffOnly;
-      case 20:
-        return Act::kNothing;
-      case 3:
-        return Act::kBreak;
-      case 7:
-      case 12:
-      case 30:
-      case 31:
-        return Act::kBell;
-      case 224:
-      case 240:
-        return Act::kIgnore;
-      default:
-        return Act::kType;
+// The editing keys: a key and the control code with the same meaning in one row.
+std::vector<Editing> editing_keys() {
+  std::vector<Editing> rows = {
+      {{kEnter, ctrl('M')}, Act::kFinish, Mode::kOff},
+      {{kBackspace, ctrl('H')}, Act::kBackspace, Mode::kUnchanged},
+      {{kDel}, Act::kDelete, Mode::kUnchanged},
+      {{kIns, ctrl('R')}, Act::kToggleInsert, Mode::kSwitched},
+      {{kLeft, ctrl(']')}, Act::kLeft, Mode::kOff},
+      {{kRight, ctrl('\\')}, Act::kRight, Mode::kOff},
+      {{kHome, ctrl('K')}, Act::kHome, Mode::kOff},
+      {{kEnd, ctrl('N')}, Act::kEnd, Mode::kOff},
+      {{kCtrlEnd, ctrl('E')}, Act::kEraseToEnd, Mode::kOff},
+      {{kEsc, ctrl('U')}, Act::kEraseAll, Mode::kOff},
+      {{kCtrlLeft, ctrl('B')}, Act::kWordLeft, Mode::kOff},
+      {{kCtrlRight, ctrl('F')}, Act::kWordRight, Mode::kOff},
+      {{kTab, ctrl('I')}, Act::kTab, Mode::kUnchanged},
+      {{ctrl('J'), kCtrlEnter}, Act::kNothing, Mode::kOff},
+      {{ctrl('T')}, Act::kNothing, Mode::kUnchanged},
+      {{ctrl('C'), kCtrlBreak}, Act::kBreak, Mode::kUnchanged},
+      // On an enhanced keyboard 224 and 240 are the first byte of a special key, never typed.
+      {{Key::character(224), Key::character(240)}, Act::kIgnore, Mode::kUnchanged},
+  };
+  Editing functions{{}, Act::kNothing, Mode::kUnchanged};
+  Editing bells{{kUp, kDown, ctrl('G'), ctrl('L'), ctrl('^'), ctrl('_'), kCtrlHome, kCtrlPgDn,
+                 kPgUp, kPgDn, kCtrlPgUp, kShiftTab, kCtrl2, kCtrlPrtSc},
+                Act::kBell,
+                Mode::kUnchanged};
+  for (int n = 1; n <= 12; ++n) {
+    functions.keys.push_back(function_key(n, Shift::kNone));
+    for (Shift with : {Shift::kShift, Shift::kCtrl, Shift::kAlt}) {
+      bells.keys.push_back(function_key(n, with));
     }
   }
-  switch (c) {
-    case 71:
-      return Act::kHome;
-    case 79:
-      return Act::kEnd;
-    case 75:
-      return Act::kLeft;
-    case 77:
-      return Act::kRight;
-    case 82:
-      return Act::kInsert;
-    case 83:
-      return Act::kDelete;
-    case 115:
-      return Act::kWordLeft;
-    case 116:
-      return Act::kWordRight;
-    case 117:
-      return Act::kEraseToEnd;
-    default:
-      break;
+  for (const std::vector<Key>& alt : {alt_letters(), alt_digit_row()}) {
+    bells.keys.insert(bells.keys.end(), alt.begin(), alt.end());
   }
-  if ((c >= 59 && c <= 68) || c == 133 || c == 134) return Act::kNothing;
-  const bool bell = c == 72 || c == 80 || c == 119 || c == 118 || c == 73 || c == 81 || c == 132 ||
-                    c == 15 || c == 3 || c == 114 || (c >= 16 && c <= 25) || (c >= 30 && c <= 38) ||
-                    (c >= 44 && c <= 50) || (c >= 120 && c <= 131) || (c >= 84 && c <= 113) ||
-                    (c >= 135 && c <= 140);
-  return bell ? Act::kBell : Act::kIgnore;
+  rows.push_back(functions);
+  rows.push_back(bells);
+  return rows;
 }
+
+struct KeyMeaning {
+  Act act = Act::kIgnore;
+  Mode mode = Mode::kUnchanged;
+};
+
+// Every key's meaning, looked up by kind and code; a key in two rows is a fault of the model.
+struct KeyMeanings {
+  KeyMeaning character[256], extended[256];
+  KeyMeanings() {
+    for (KeyMeaning& m : character) m.act = Act::kType;
+    int row_of[2][256] = {};  // the row (from 1) that names a key; a key and its control code
+    int n = 0;                // share a row, so one row may name a code twice
+    for (const Editing& row : editing_keys()) {
+      ++n;
+      for (const Key& k : row.keys) {
+        if (k.kind == Key::Kind::kBreak) continue;
+        const bool is_character = k.kind == Key::Kind::kCharacter;
+        int& named_by = row_of[is_character][k.code];
+        if (named_by != 0 && named_by != n) {
+          std::fprintf(stderr, "line input model: key %d in two rows\n", k.code);
+          std::abort();
+        }
+        named_by = n;
+        (is_character ? character : extended)[k.code] = {row.act, row.mode};
+      }
+    }
+  }
+  KeyMeaning of(const Key& k) const {
+    switch (k.kind) {
+      case Key::Kind::kCharacter:
+        return character[k.code];
+      case Key::Kind::kExtended:
+        return extended[k.code];
+      case Key::Kind::kBreak:
+        return {Act::kBreak, Mode::kUnchanged};
+      case Key::Kind::kSilent:
+        break;
+    }
+    return {};
+  }
+};
 
 bool word_char(char ch) {
   return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
@@ -161,12 +221,14 @@ struct Prediction {
   std::vector<State> before;  // before[i]: the state when key i is read (i == keys: the end)
   std::vector<std::string> answers;
   bool breaks = false;
+  int bells = 0;  // the bell keys and the runs refused at the limit
 };
 
 Prediction predict(const std::vector<Key>& keys) {
+  static const KeyMeanings meanings;
   Prediction p;
   State s;
-  auto put_run = [&s] {
+  auto put_run = [&s, &p] {
     if (s.run.empty()) return;
     std::string t = s.text;
     if (s.insert) {
@@ -179,6 +241,8 @@ Prediction predict(const std::vector<Key>& keys) {
       s.cursor += static_cast<int>(s.run.size());
       s.text = t;
       s.widest = std::max(s.widest, t.size());
+    } else {
+      ++p.bells;
     }
     s.run.clear();
   };
@@ -187,7 +251,8 @@ Prediction predict(const std::vector<Key>& keys) {
     s.first = false;
     if (i == keys.size()) return p;
     const bool waiting = i + 1 < keys.size();
-    const Act act = act_of(keys[i]);
+    const KeyMeaning meaning = meanings.of(keys[i]);
+    const Act act = meaning.act;
     if (act == Act::kType) {
       s.run += static_cast<char>(keys[i].code);
       if (s.run.size() == 16 || !waiting) put_run();
@@ -198,6 +263,8 @@ Prediction predict(const std::vector<Key>& keys) {
       continue;
     }
     put_run();
+    if (meaning.mode == Mode::kOff) s.insert = false;
+    if (meaning.mode == Mode::kSwitched) s.insert = !s.insert;
     const int length = static_cast<int>(s.text.size());
     switch (act) {
       case Act::kFinish:
@@ -215,15 +282,10 @@ Prediction predict(const std::vector<Key>& keys) {
       case Act::kDelete:
         if (s.cursor < length) s.text.erase(static_cast<std::size_t>(s.cursor), 1);
         break;
-      case Act::kInsert:
-        s.insert = !s.insert;
-        break;
       case Act::kLeft:
-        s.insert = false;
         if (s.cursor > 0) --s.cursor;
         break;
       case Act::kRight:
-        s.insert = false;
         if (s.cursor < length) {
           ++s.cursor;
         } else {
@@ -232,29 +294,23 @@ Prediction predict(const std::vector<Key>& keys) {
         }
         break;
       case Act::kHome:
-        s.insert = false;
         s.cursor = 0;
         break;
       case Act::kEnd:
-        s.insert = false;
         s.cursor = length;
         break;
       case Act::kEraseToEnd:
-        s.insert = false;
         s.text.resize(static_cast<std::size_t>(s.cursor));
         break;
       case Act::kEraseAll:
-        s.insert = false;
         s.text.clear();
         s.cursor = 0;
         break;
       case Act::kWordLeft:
-        s.insert = false;
         while (s.cursor > 0 && !word_char(s.text[s.cursor - 1])) --s.cursor;
         while (s.cursor > 0 && word_char(s.text[s.cursor - 1])) --s.cursor;
         break;
       case Act::kWordRight:
-        s.insert = false;
         while (s.cursor < length && word_char(s.text[s.cursor])) ++s.cursor;
         while (s.cursor < length && !word_char(s.text[s.cursor])) ++s.cursor;
         break;
@@ -262,8 +318,8 @@ Prediction predict(const std::vector<Key>& keys) {
         s.run.assign(static_cast<std::size_t>(8 - s.cursor % 8), ' ');
         put_run();
         break;
-      case Act::kOffOnly:
-        s.insert = false;
+      case Act::kBell:
+        ++p.bells;
         break;
       default:
         break;
@@ -288,7 +344,6 @@ class ScriptKeys : public scribo::KeySource {
     return keys_[next_++];
   }
   void discard_waiting() override { next_ = keys_.size(); }
-  bool waits_when_polled() const override { return false; }
 
  private:
   void check(std::size_t i) {
@@ -418,6 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (broke != p.breaks) fail(broke ? "unexpected break" : "break missed", keys.size());
   if (answers != p.answers) fail("answers differ from the model", keys.size());
+  if (display.bells != p.bells) fail("bells differ from the model", keys.size());
   const int row = console.cursor_row(), column = console.cursor_column();
   if (row < 1 || row > 25 || column < 1 || column > 81) fail("cursor out of range at the end", 0);
   return 0;

@@ -129,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     printers.condition = scribo::PrinterCondition::kPaperOut;
     printers.writes_before_failure = flags >> 4;
   }
-  scribo::Channels channels(console, files, printers);
+  scribo::testing::FakeStandardOutput standard_output;
+  scribo::Channels channels(console, files, printers, standard_output);
   int status = -1;
   try {
     status = scribo::run_program(console, channels, false);

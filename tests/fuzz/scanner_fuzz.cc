@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scribo::testing::FakeFileSystem files;
   files.files["C:\\DOCS\\TEXT.TXT"] = {content, device};
   scribo::testing::FakePrinters printers;
-  scribo::Channels channels(fake.console, files, printers);
+  scribo::testing::FakeStandardOutput standard_output;
+  scribo::Channels channels(fake.console, files, printers, standard_output);
   std::string file_name = "text.txt";
   scribo::ErrorTrap trap(fake.console, channels, file_name, false);
   trap.install();

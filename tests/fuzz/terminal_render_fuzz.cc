@@ -151,7 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scribo::TerminalTraits traits;
   traits.colours = static_cast<scribo::ColourMode>(data[0] & 3);
   traits.scroll_region = (data[0] & 4) != 0;
-  traits.cursor_shapes = (data[0] & 8) != 0;
+  traits.cursor_shapes =
+      (data[0] & 8) != 0 ? scribo::CursorShapes::kDecscusr : scribo::CursorShapes::kLinuxConsole;
   const bool colours = traits.colours == scribo::ColourMode::kTrueColour;
 
   scribo::testing::FakeConsole fake;

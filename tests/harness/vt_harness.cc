@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -53,14 +54,7 @@ VtEmulator::VtEmulator(int rows, int columns) {
   vt_ = vterm_new(rows, columns);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
-  static const VTermScreenCallbacks callbacks = [] {
-    VTermScreenCallbacks c{};
-    c.settermprop = &VtEmulator::on_settermprop;
-    c.bell = &VtEmulator::on_bell;
-    c.sb_pushline = &VtEmulator::on_pushline;
-    return c;
-  }();
-  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  keep_scrollback(true);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }
@@ -69,7 +63,7 @@ VtEmulator::~VtEmulator() {
   vterm_free(vt_);
 }
 
-void VtEmulator::write(const std::string& bytes) {
+void VtEmulator::write(std::string_view bytes) {
   // libvterm 0.1.4 turns a UTF-8 character split between two writes into U+FFFD: a character
   // cut off at the end waits for the rest.
   held_ += bytes;
@@ -84,6 +78,23 @@ void VtEmulator::write(const std::string& bytes) {
   vterm_input_write(vt_, held_.data(), cut);
   held_.erase(0, cut);
   vterm_screen_flush_damage(screen_);
+}
+
+void VtEmulator::keep_scrollback(bool keep) {
+  // Without a scrollback callback libvterm does not read back each line that scrolls away.
+  static const VTermScreenCallbacks with_scrollback = [] {
+    VTermScreenCallbacks c{};
+    c.settermprop = &VtEmulator::on_settermprop;
+    c.bell = &VtEmulator::on_bell;
+    c.sb_pushline = &VtEmulator::on_pushline;
+    return c;
+  }();
+  static const VTermScreenCallbacks without_scrollback = [] {
+    VTermScreenCallbacks c = with_scrollback;
+    c.sb_pushline = nullptr;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, keep ? &with_scrollback : &without_scrollback, this);
 }
 
 void VtEmulator::set_size(int rows, int columns) {
@@ -102,6 +113,7 @@ std::string VtEmulator::pending_output() {
 }
 
 VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, options.columns) {
+  keep_scrollback(options.keep_scrollback);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
@@ -112,6 +124,10 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   if (!options.before.empty()) write(options.before);
+  if (!options.typed_ahead.empty() &&
+      ::write(master_, options.typed_ahead.data(), options.typed_ahead.size()) < 0) {
+    throw std::runtime_error("typing ahead failed");
+  }
 
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -125,6 +141,13 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     ::dup2(out, 1);
     ::dup2(slave_, 2);
     if (slave_ > 2) ::close(slave_);
+    if (options.close_stdin) ::close(0);
+    rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     ::setenv("TERM", options.term.c_str(), 1);
     if (options.colorterm.empty()) {
@@ -133,9 +156,30 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
       ::setenv("COLORTERM", options.colorterm.c_str(), 1);
     }
     for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execl(options.program.c_str(), options.program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
+    for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
+  if (!options.keep_slave) {
+    ::close(slave_);
+    slave_ = -1;
+  }
+}
+
+bool shown_on_the_way(const std::string& bytes, int rows, int columns,
+                      const std::function<bool(const VtEmulator&)>& shown) {
+  VtEmulator vt(rows, columns);
+  std::size_t from = 0;
+  while (from < bytes.size()) {
+    std::size_t to = bytes.find('\x1b', from + 1);
+    if (to == std::string::npos) to = bytes.size();
+    vt.write(bytes.substr(from, to - from));
+    from = to;
+    if (shown(vt)) return true;
+  }
+  return false;
 }
 
 VtSession::~VtSession() {
@@ -144,7 +188,7 @@ VtSession::~VtSession() {
     ::waitpid(pid_, nullptr, 0);
   }
   ::close(master_);
-  ::close(slave_);
+  if (slave_ >= 0) ::close(slave_);
 }
 
 int VtEmulator::on_settermprop(VTermProp prop, VTermValue* value, void* user) {
@@ -174,25 +218,40 @@ int VtEmulator::on_bell(void* user) {
 }
 
 int VtEmulator::on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+  auto* self = static_cast<VtEmulator*>(user);
   std::string line;
   for (int c = 0; c < cols; ++c) line += cell_glyph(cells[c]);
   line.erase(line.find_last_not_of(' ') + 1);
-  static_cast<VtEmulator*>(user)->scrollback_.push_back(line);
+  self->scrollback_.push_back(line);
   return 1;
 }
 
-void VtSession::pump(int timeout_ms) {
-  char buffer[8192];
+long VtSession::pump(int timeout_ms) {
+  if (closed_) return -1;
   pollfd p{master_, POLLIN, 0};
-  if (::poll(&p, 1, timeout_ms) <= 0) return;
+  int ready;
+  do {
+    ready = ::poll(&p, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return 0;
+  long total = 0;
   for (;;) {
-    const ssize_t n = ::read(master_, buffer, sizeof buffer);
-    if (n <= 0) break;
-    received_.append(buffer, static_cast<std::size_t>(n));
-    write(std::string(buffer, static_cast<std::size_t>(n)));
+    const ssize_t n = ::read(master_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      const std::string_view bytes(buffer_.data(), static_cast<std::size_t>(n));
+      received_ += bytes;
+      write(bytes);
+      total += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // EIO: every descriptor of the slave side is closed and everything is read.
+    if (n < 0 && errno != EAGAIN) closed_ = true;
+    break;
   }
   const std::string replies = pending_output();  // answers the emulator owes the program
-  if (!replies.empty()) send_bytes(replies);
+  if (!replies.empty() && !closed_) send_bytes(replies);
+  return total == 0 && closed_ ? -1 : total;
 }
 
 bool VtSession::wait_until(const std::function<bool()>& done, int timeout_ms) {
@@ -215,6 +274,15 @@ bool VtSession::wait_for_text_at(int row, int column, const std::string& text, i
   return wait_until([&] { return text_at(row, column, count) == text; }, timeout_ms);
 }
 
+bool VtSession::wait_closed(int timeout_ms) {
+  const long long end = now_ms() + timeout_ms;
+  for (;;) {
+    const long long left = end - now_ms();
+    if (left <= 0) return false;
+    if (pump(static_cast<int>(left)) < 0) return true;
+  }
+}
+
 void VtSession::settle(int quiet_ms) {
   for (;;) {
     pollfd p{master_, POLLIN, 0};
@@ -225,7 +293,11 @@ void VtSession::settle(int quiet_ms) {
 
 std::string VtEmulator::text_at(int row, int column, int count) const {
   std::string s;
-  for (int c = column; c < column + count; ++c) s += cell(row, c).glyph;
+  for (int c = column; c < column + count; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, c - 1}, &cell);
+    s += cell_glyph(cell);
+  }
   return s;
 }
 

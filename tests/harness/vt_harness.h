@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,17 +20,26 @@ struct VtOptions {
 #else
   std::string program;
 #endif
+  std::vector<std::string> args;  // the arguments after the program's name
   int rows = 25;
   int columns = 80;
   std::string term = "xterm-256color";
   std::string colorterm;  // empty: COLORTERM unset
   std::string cwd = ".";
-  std::string stdin_file;  // standard input redirected from this file instead of the terminal
+  std::string stdin_file;    // standard input redirected from this file instead of the terminal
+  bool close_stdin = false;  // standard input closed at start
   bool stdout_to_null = false;
   // Text already on the terminal before the program starts, as a shell would have left it.
   std::string before;
+  // Keys typed before the program starts, while the terminal is still in its line mode.
+  std::string typed_ahead;
   // Extra environment.
   std::vector<std::pair<std::string, std::string>> env;
+  // Keep a descriptor of the slave side, for `modes` and `slave_fd`. Without it the slave side
+  // closes when the program and its children have all closed it, which `wait_closed` sees.
+  bool keep_slave = true;
+  // Keep the lines pushed into the scrollback, for `scrollback`.
+  bool keep_scrollback = true;
 };
 
 struct VtColour {
@@ -58,7 +68,7 @@ class VtEmulator {
   VtEmulator& operator=(const VtEmulator&) = delete;
 
   // Bytes that the terminal receives.
-  void write(const std::string& bytes);
+  void write(std::string_view bytes);
 
   std::string row_text(int row) const;  // trailing blanks removed
   std::string text_at(int row, int column, int count) const;
@@ -83,6 +93,8 @@ class VtEmulator {
 
  protected:
   void set_size(int rows, int columns);
+  // Whether lines pushed into the scrollback are kept (they are from the start).
+  void keep_scrollback(bool keep);
   // Bytes the emulator itself wants to send (replies to queries).
   std::string pending_output();
 
@@ -102,21 +114,26 @@ class VtEmulator {
   std::string held_;  // the start of a character whose other bytes are still to come
 };
 
-// The built program on the slave side of a pseudo-terminal, the emulator on the master side.
+// The built program on the slave side of a pseudo-terminal, the emulator on the master side,
+// with no signal ignored or blocked and no core file.
 // Keys are encoded by libvterm's keyboard, as a real terminal would send them.
 class VtSession : public VtEmulator {
  public:
   explicit VtSession(const VtOptions& options = {});
   ~VtSession() override;
 
-  // Takes in what the program wrote, waiting up to `timeout_ms` for the first bytes.
-  void pump(int timeout_ms = 0);
+  // Takes in what the program wrote, waiting up to `timeout_ms` for the first bytes. The bytes
+  // taken in; -1 once the slave side is closed and everything is read (never while it is kept).
+  long pump(int timeout_ms = 0);
   // Pumps until `done` holds; false on timeout.
   bool wait_until(const std::function<bool()>& done, int timeout_ms = 5000);
   bool wait_for_text(const std::string& text, int timeout_ms = 5000);
   bool wait_for_text_at(int row, int column, const std::string& text, int timeout_ms = 5000);
   // Pumps until the program has written nothing for `quiet_ms`.
   void settle(int quiet_ms = 100);
+  // Pumps until the slave side is closed (see `VtOptions::keep_slave`) and everything is read;
+  // false on timeout. While the slave side is kept it pumps for `timeout_ms` and gives false.
+  bool wait_closed(int timeout_ms);
 
   void key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE) { send_bytes(encode_key(key, mod)); }
   void function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
@@ -132,8 +149,10 @@ class VtSession : public VtEmulator {
   int wait_exit(int timeout_ms = 5000);
   bool running();
 
-  // Every byte the program has written to the terminal.
+  // Every byte the program has written to the terminal, and their count.
   const std::string& received() const { return received_; }
+  std::uint64_t bytes_received() const { return received_.size(); }
+  pid_t pid() const { return pid_; }
 
   // The pseudo-terminal's modes now and before the program started.
   termios modes() const;
@@ -145,9 +164,17 @@ class VtSession : public VtEmulator {
   int slave_ = -1;
   pid_t pid_ = -1;
   int status_ = -1;
+  bool closed_ = false;
   termios initial_modes_{};
   std::string received_;
+  std::vector<char> buffer_ = std::vector<char>(1 << 16);
 };
+
+// Whether a terminal fed `bytes` showed a screen for which `shown` holds at some moment: the
+// bytes are replayed into a fresh emulator of that size, `shown` tested before each escape
+// sequence and at the end. The frames of a whole run, one after another, each seen complete.
+bool shown_on_the_way(const std::string& bytes, int rows, int columns,
+                      const std::function<bool(const VtEmulator&)>& shown);
 
 // Two sets of modes agree in everything a program can change.
 bool same_modes(const termios& a, const termios& b);

@@ -12,17 +12,18 @@
 namespace scribo {
 namespace {
 
+using testing::FakeKeys;
 using testing::row_trimmed;
 using testing::ScreensDisplay;
-using testing::WaitedKeys;
 
 struct DestinationTest : ::testing::Test {
   ScreensDisplay display;
-  WaitedKeys keys;
+  FakeKeys keys;
   Console con{display, keys, keys};
   testing::FakeFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{con, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, files, printers, standard_output};
   std::string file_name;
   ErrorTrap trap{con, channels, file_name, false};
 

@@ -22,7 +22,6 @@ namespace {
 // the keys.
 class ScriptedKeys : public testing::FakeKeys {
  public:
-  bool waits_when_polled() const override { return true; }
   std::optional<Key> read_key() override {
     auto key = FakeKeys::read_key();
     if (key) {
@@ -52,8 +51,8 @@ class RecordingDisplay : public testing::FakeDisplay {
 // A file whose reads fail with `error` from the `fail_from`-th read on, until `fixed`.
 class FlakyFileSystem : public testing::FakeFileSystem {
  public:
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
-    auto inner = FakeFileSystem::open_for_reading(canonical);
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    auto inner = FakeFileSystem::open_for_reading(name);
     return std::make_unique<Flaky>(*this, std::move(inner));
   }
   int fail_from = 0;
@@ -88,7 +87,8 @@ struct FlowFixture : ::testing::Test {
   Console console{display, keys, keys};
   FlakyFileSystem files;
   testing::FakePrinters printers;
-  Channels channels{console, files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{console, files, printers, standard_output};
 
   void add_file(const std::string& name, const std::string& content) {
     files.files["C:\\DOCS\\" + name] = {content, false};

@@ -1,7 +1,9 @@
 #include "platform/host_files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console/channels.h"
 #include "console/error_code.h"
@@ -29,6 +34,32 @@ using testing::code_of;
 std::string canonical_of(const std::string& path) {
   std::string out = "C:";
   for (char c : path) out += c == '/' ? '\\' : (c >= 'a' && c <= 'z' ? char(c - 32) : c);
+  return out;
+}
+
+// Runs `body` as a user without privileges (uid 65534 in a child process when the test runs as
+// root) and returns what it gave; nullopt when the test cannot switch to such a user.
+std::optional<std::string> as_unprivileged(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  int fds[2];
+  if (::pipe(fds) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+    const std::string out = body();
+    const bool written = ::write(fds[1], out.data(), out.size()) == ssize_t(out.size());
+    _exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  ::close(fds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return std::nullopt;
+  if (WEXITSTATUS(status) == 2) return std::nullopt;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   return out;
 }
 
@@ -65,7 +96,8 @@ class HostFilesTest : public ::testing::Test {
   Console& con = fake.console;
   std::unique_ptr<HostFileSystem> files = make_posix_file_system();
   testing::FakePrinters printers;
-  Channels channels{con, *files, printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{con, *files, printers, standard_output};
 };
 
 TEST_F(HostFilesTest, ReadsFilesToTheirEnd) {
@@ -101,6 +133,97 @@ TEST_F(HostFilesTest, FindsNamesExactlyThenIgnoringCaseThenByAlias) {
   // The long name itself becomes "PROJECTS.-2024", which names nothing.
   EXPECT_EQ(open_code(name("projects-2024\\a.txt")), 76);
   EXPECT_EQ(open_code(name("MEETIN~3.TXT")), 53);
+}
+
+TEST_F(HostFilesTest, AliasesLeaveBlanksAndDotsOutOfTheirSixCharacters) {
+  std::filesystem::create_directory(dir_ + "/My Documents");
+  write("My Documents/a.txt", "mine");
+  write("mydocuments-old", "old");  // the same six characters, after it in byte order
+  write("my docs.txt", "short");    // a short name: a blank is allowed
+  write("report 2024.final.txt", "final");
+  write("x y.a bcd", "ext");
+  EXPECT_EQ(read_file("MYDOCU~1\\A.TXT"), "mine");
+  EXPECT_EQ(read_file("MYDOCU~2"), "old");
+  EXPECT_EQ(read_file("MY DOCS.TXT"), "short");
+  EXPECT_EQ(read_file("REPORT~1.TXT"), "final");
+  EXPECT_EQ(read_file("XY~1.A B"), "ext");  // the extension keeps its blanks
+  EXPECT_EQ(open_code(name("MY DOC~1\\A.TXT")), 76);
+}
+
+// In a directory that can be searched but not listed, a name is found as typed, in capitals or
+// in small letters; one above the working directory does not matter at all.
+TEST_F(HostFilesTest, SearchOnlyDirectoriesFindNamesAsTypedInCapitalsOrSmallLetters) {
+  const std::string locked = dir_ + "/locked";
+  std::filesystem::create_directories(locked + "/work");
+  std::filesystem::create_directory(locked + "/Sub");
+  write("locked/work/a.txt", "cwd");
+  write("locked/lower.txt", "lower");
+  write("locked/UPPER.TXT", "upper");
+  write("locked/Mixed.Txt", "mixed");
+  write("locked/Sub/x.txt", "sub");
+  write("locked/meeting-notes.txt", "alias");
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
+  }
+  ::chmod(dir_.c_str(), 0755);
+  ::chmod(locked.c_str(), 0711);
+
+  const std::vector<std::string> names = {"a.txt",
+                                          "..\\lower.txt",
+                                          "..\\upper.txt",
+                                          "..\\Mixed.Txt",
+                                          "..\\mixed.txt",
+                                          "..\\Sub\\X.TXT",
+                                          "..\\sub\\x.txt",
+                                          "..\\MEETIN~1.TXT",
+                                          name("LOCKED\\lower.txt"),
+                                          name("locked\\WORK\\A.TXT")};
+  const std::optional<std::string> got = as_unprivileged([&] {
+    if (chdir((locked + "/work").c_str()) != 0) return std::string("no chdir");
+    std::unique_ptr<HostFileSystem> host = make_posix_file_system();
+    Channels here{con, *host, printers, standard_output};
+    std::string out;
+    for (const std::string& n : names) {
+      const int code = code_of([&] {
+        here.open_channel(1, n, ChannelMode::kInput);
+        while (!here.at_end(1)) out += static_cast<char>(here.read_char(1));
+      });
+      here.close_all();
+      out += code != 0 ? " " + std::to_string(code) + " " : " ";
+    }
+    return out;
+  });
+  if (!got) GTEST_SKIP() << "cannot run as a user without privileges here";
+  EXPECT_EQ(*got, "cwd lower upper mixed  53 sub  76  53 lower cwd ");
+}
+
+// The working directory stands for itself: a sibling differing only in case is never taken for
+// it, nor is it looked up by name again.
+TEST_F(HostFilesTest, WorkingDirectoryIsNotLookedUpAgainByName) {
+  const std::string before = std::filesystem::current_path();
+  for (const char* d : {"Foo", "FOO", "foo"}) {
+    std::filesystem::create_directory(dir_ + "/" + d);
+    write(std::string(d) + "/a.txt", std::string("in ") + d + ".");
+  }
+  for (const char* d : {"Foo", "FOO", "foo"}) {
+    ASSERT_EQ(chdir((dir_ + "/" + d).c_str()), 0);
+    std::unique_ptr<HostFileSystem> here = make_posix_file_system();
+    Channels in_here{con, *here, printers, standard_output};
+    in_here.open_channel(1, "a.txt", ChannelMode::kInput);
+    EXPECT_EQ(in_here.read_char(1), 'i');
+    in_here.read_char(1);
+    in_here.read_char(1);
+    EXPECT_EQ(in_here.read_char(1), d[0]) << d;
+    EXPECT_EQ(in_here.read_char(1), d[1]) << d;
+    in_here.close_channel(1);
+    // Climbing out and naming a sibling looks that one up by name: the exact capitals first.
+    in_here.open_channel(1, "..\\foo\\a.txt", ChannelMode::kInput);
+    for (int i = 0; i < 3; ++i) in_here.read_char(1);
+    EXPECT_EQ(in_here.read_char(1), 'F');
+    EXPECT_EQ(in_here.read_char(1), 'O') << d;
+    in_here.close_channel(1);
+  }
+  ASSERT_EQ(chdir(before.c_str()), 0);
 }
 
 TEST_F(HostFilesTest, RefusalsGiveTheirCodes) {
@@ -180,19 +303,24 @@ TEST_F(HostFilesTest, WorkingDirectoryIsTheCurrentDirectoryOfDriveC) {
   std::filesystem::create_directory(dir_ + "/Work Dir");
   write("Work Dir/Text.doc", "relative");
   ASSERT_EQ(chdir((dir_ + "/Work Dir").c_str()), 0);
-  EXPECT_EQ(files->current_drive(), 'C');
-  EXPECT_EQ(files->current_directory('C'), canonical_of(dir_).substr(3) + "\\WORK DIR");
-  EXPECT_EQ(files->current_directory('D'), std::nullopt);
-  channels.open_channel(1, "text.doc", ChannelMode::kInput);
-  EXPECT_EQ(channels.record(1)->canonical_name, canonical_of(dir_) + "\\WORK DIR\\TEXT.DOC");
-  channels.close_channel(1);
-  channels.open_channel(1, "..\\work dir\\.\\TEXT.DOC", ChannelMode::kInput);
-  EXPECT_EQ(channels.read_char(1), 'r');
-  channels.close_channel(1);
+  // The working directory is the one at the program's start.
+  const std::unique_ptr<HostFileSystem> work = make_posix_file_system();
+  Channels here{con, *work, printers, standard_output};
+  EXPECT_EQ(work->current_drive(), 'C');
+  EXPECT_EQ(work->current_directory('C'), canonical_of(dir_).substr(3) + "\\WORK DIR");
+  EXPECT_EQ(work->current_directory('D'), std::nullopt);
+  here.open_channel(1, "text.doc", ChannelMode::kInput);
+  EXPECT_EQ(here.record(1)->canonical_name, canonical_of(dir_) + "\\WORK DIR\\TEXT.DOC");
+  here.close_channel(1);
+  here.open_channel(1, "..\\work dir\\.\\TEXT.DOC", ChannelMode::kInput);
+  EXPECT_EQ(here.read_char(1), 'r');
+  here.close_channel(1);
 
   ASSERT_EQ(chdir("/"), 0);
-  EXPECT_EQ(files->current_directory('C'), "");
-  EXPECT_EQ(open_code("..\\X"), 64);
+  const std::unique_ptr<HostFileSystem> root = make_posix_file_system();
+  Channels at_root{con, *root, printers, standard_output};
+  EXPECT_EQ(root->current_directory('C'), "");
+  EXPECT_EQ(code_of([&] { at_root.open_channel(1, "..\\X", ChannelMode::kInput); }), 64);
   ASSERT_EQ(chdir(before.c_str()), 0);
 }
 

@@ -6,8 +6,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -72,26 +74,19 @@ std::string slurp(const std::string& path) {
 class PrinterPortTest : public ::testing::Test {
  protected:
   PrinterPortTest() {
+    // As the program's start-up has it: a printer that goes away fails the write.
+    std::signal(SIGPIPE, SIG_IGN);
     char pattern[] = "/tmp/scribo-lpt-XXXXXX";
     dir_ = mkdtemp(pattern);
   }
   ~PrinterPortTest() override { std::filesystem::remove_all(dir_); }
 
-  // A stand-in for a spooler command: a shell script on PATH.
-  void install_command(const std::string& name, const std::string& body) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-    ::chmod(path.c_str(), 0755);
-  }
-  ScopedEnv path_with_commands() {
-    return ScopedEnv("PATH", dir_ + ":" + std::string(std::getenv("PATH")));
-  }
-
   std::string dir_;
   testing::FakeConsole fake;
   testing::FakeFileSystem files;
   std::unique_ptr<PrinterPorts> printers = make_host_printers();
-  Channels channels{fake.console, files, *printers};
+  testing::FakeStandardOutput standard_output;
+  Channels channels{fake.console, files, *printers, standard_output};
 };
 
 TEST_F(PrinterPortTest, FileIsAppendedTo) {
@@ -156,60 +151,26 @@ TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
-TEST_F(PrinterPortTest, SpoolerJobGetsTheBytesAndIsSubmittedAtClose) {
-  const std::string job = dir_ + "/job";
-  install_command("lp", "echo \"$@\" > '" + dir_ + "/args'; cat > '" + job + "'");
-  ScopedEnv path = path_with_commands();
-  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp:office");
-  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
-  channels.put_line(1, "report");
-  channels.put_line(1, "\x0c");
-  channels.close_channel(1);  // waits for the job to be handed over
-  EXPECT_EQ(slurp(job), "report\r\n\x0c\r\n");
-  EXPECT_EQ(slurp(dir_ + "/args"), "-s -d office\n");
-}
-
-TEST_F(PrinterPortTest, SpoolerFailuresAreReported) {
-  ScopedEnv path = path_with_commands();
-  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp");
-  install_command("lp", "cat > /dev/null; exit 1");
-  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
-  channels.put_text(1, "x");
-  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 57);
-  EXPECT_EQ(channels.record(1), nullptr);
-
-  // A spooler that goes away: the write fails, it neither hangs nor loses bytes silently.
-  install_command("lp", "exit 1");
-  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
-  int code = 0;
-  for (int i = 0; i < 1000000 && code == 0; ++i) code = code_of([&] { channels.put_text(1, "x"); });
-  EXPECT_EQ(code, 68);
-  // Its close reports the failed job (57) unless no byte ever reached it.
-  const int close_code = code_of([&] { channels.close_all(); });
-  EXPECT_TRUE(close_code == 0 || close_code == 57) << close_code;
-  EXPECT_EQ(channels.record(1), nullptr);
-}
-
-TEST_F(PrinterPortTest, DefaultQueueServesOnlyTheFirstPrinter) {
-  ScopedEnv path = path_with_commands();
-  ScopedEnv unset1("SCRIBOMETRIX_LPT1", "");
+// Without a spooler to ask, no queue exists and there is no default destination: the open is
+// refused before anything is sent. The spooler itself is tried in the whole-program test.
+TEST_F(PrinterPortTest, SpoolerThatCannotBeReachedIsNotThere) {
+  ScopedEnv server("CUPS_SERVER", dir_ + "/no-scheduler.sock");
+  cupsSetServer(nullptr);  // the client reads the setting again
   ScopedEnv unset2("SCRIBOMETRIX_LPT2", "");
-  if (std::filesystem::exists("/dev/lp0") || std::filesystem::exists("/dev/usb/lp0") ||
-      std::filesystem::exists("/dev/lp1") || std::filesystem::exists("/dev/usb/lp1")) {
-    GTEST_SKIP() << "this machine has printer ports";
+  for (const char* setting : {"lp:office", "lp", ""}) {
+    ScopedEnv lpt("SCRIBOMETRIX_LPT1", setting);
+    if (*setting == 0 &&
+        (std::filesystem::exists("/dev/lp0") || std::filesystem::exists("/dev/usb/lp0"))) {
+      continue;  // this machine has a printer port
+    }
+    EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 68)
+        << setting;
+    EXPECT_EQ(channels.record(1), nullptr);
   }
-  const std::string job = dir_ + "/job";
-  install_command("lp", "echo \"$@\" > '" + dir_ + "/args'; cat > '" + job + "'");
-  install_command("lpstat", "echo 'no system default destination'");
-  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 68);
-
-  install_command("lpstat", "echo 'system default destination: desk'");
-  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
-  channels.put_text(1, "hello");
-  channels.close_channel(1);
-  EXPECT_EQ(slurp(job), "hello");
-  EXPECT_EQ(slurp(dir_ + "/args"), "-s\n");
-  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT2:", ChannelMode::kOutput); }), 68);
+  if (!std::filesystem::exists("/dev/lp1") && !std::filesystem::exists("/dev/usb/lp1")) {
+    EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT2:", ChannelMode::kOutput); }), 68);
+  }
+  cupsSetServer(nullptr);
 }
 
 }  // namespace

@@ -27,10 +27,26 @@ TEST(TerminalTraits, ColourModeFromTheEnvironmentAndTerminfo) {
   }
 }
 
-TEST(TerminalTraits, CursorShapesAndScrollRegion) {
-  EXPECT_TRUE(choose_traits(nullptr, "xterm-256color", 256, true).cursor_shapes);
-  EXPECT_TRUE(choose_traits(nullptr, "tmux-256color", 256, true).cursor_shapes);
-  EXPECT_FALSE(choose_traits(nullptr, "linux", 8, true).cursor_shapes);
+TEST(TerminalTraits, CursorShapesAltAndScrollRegion) {
+  struct Case {
+    const char* term;
+    CursorShapes shapes;
+    bool meta_sends_escape;
+  };
+  const Case cases[] = {
+      {"xterm-256color", CursorShapes::kDecscusr, true},
+      {"xterm", CursorShapes::kDecscusr, true},
+      {"tmux-256color", CursorShapes::kDecscusr, false},
+      {"screen", CursorShapes::kDecscusr, false},
+      {"linux", CursorShapes::kLinuxConsole, false},
+      {"linux-16color", CursorShapes::kLinuxConsole, false},
+      {nullptr, CursorShapes::kDecscusr, false},
+  };
+  for (const Case& c : cases) {
+    const TerminalTraits traits = choose_traits(nullptr, c.term, 256, true);
+    EXPECT_EQ(traits.cursor_shapes, c.shapes) << (c.term ? c.term : "-");
+    EXPECT_EQ(traits.meta_sends_escape, c.meta_sends_escape) << (c.term ? c.term : "-");
+  }
   EXPECT_FALSE(choose_traits(nullptr, "xterm", 8, false).scroll_region);
 }
 

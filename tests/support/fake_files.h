@@ -10,6 +10,7 @@
 
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
+#include "platform/standard_output.h"
 
 namespace scribo::testing {
 
@@ -28,17 +29,14 @@ class FakeFileSystem : public HostFileSystem {
     if (it == directories.end()) return std::nullopt;
     return it->second;
   }
-  std::unique_ptr<HostFile> open_for_reading(std::string_view canonical) override {
+  std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
+    const std::string_view canonical = name.canonical;
     opened.emplace_back(canonical);
     if (open_error != 0) throw HostError(open_error);
     if (open_missing_directory) throw HostError::missing_directory();
     auto it = files.find(std::string(canonical));
     if (it == files.end()) throw HostError(ENOENT);
     return std::make_unique<File>(*this, it->second);
-  }
-  void write_standard_output(std::string_view bytes) override {
-    if (output_error != 0) throw HostError(output_error);
-    standard_output.append(bytes);
   }
 
   char drive = 'C';
@@ -49,13 +47,11 @@ class FakeFileSystem : public HostFileSystem {
   int read_error = 0;
   int raw_error = 0;
   int close_error = 0;
-  int output_error = 0;
 
   std::vector<std::string> opened;
   std::vector<std::size_t> read_sizes;  // what each read asked for
   int raw_switches = 0;
   int closes = 0;
-  std::string standard_output;
 
  private:
   class File : public HostFile {
@@ -103,6 +99,7 @@ class FakePrinters : public PrinterPorts {
   PrinterCondition condition = PrinterCondition::kUnknown;
   int writes_before_failure = 0;
   int close_error = 0;
+  bool spooled = false;  // a failed close is a refused job, held for the next close
   int opens = 0;
   int closes = 0;
   int writes = 0;  // one per byte, failed ones included
@@ -123,15 +120,34 @@ class FakePrinters : public PrinterPorts {
     }
     void close() override {
       ++owner_.closes;
-      if (owner_.close_error != 0) throw HostError(owner_.close_error);
+      if (owner_.close_error != 0) {
+        held_ = owner_.spooled;
+        throw HostError(owner_.close_error,
+                        owner_.spooled ? PrinterCondition::kFault : PrinterCondition::kUnknown);
+      }
+      held_ = false;
     }
+    bool holds_job() const override { return held_; }
 
    private:
     FakePrinters& owner_;
     int printer_;
+    bool held_ = false;
   };
 
   std::string sent_[3];
+};
+
+// Standard output that keeps what it is sent; `error` makes every write fail.
+class FakeStandardOutput : public StandardOutput {
+ public:
+  void write(std::string_view bytes) override {
+    if (error != 0) throw HostError(error);
+    sent.append(bytes);
+  }
+
+  int error = 0;
+  std::string sent;
 };
 
 }  // namespace scribo::testing

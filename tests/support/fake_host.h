@@ -21,12 +21,22 @@ class FakeDisplay : public Display {
   void bell() override { ++bells; }
   void pause_ms(int ms) override { paused_ms += ms; }
   void finish(const ScreenModel&) override { ++finishes; }
+  // A paced echo: `echo_frame` bytes between pauses; each pause notes the cursor's place.
+  std::size_t echo_begin() override { return echo_frame; }
+  std::size_t echo_pause(const ScreenModel& screen) override {
+    pauses.push_back({screen.cursor_row, screen.cursor_column});
+    return echo_frame;
+  }
+  void echo_end(const ScreenModel&) override { ++echo_ends; }
 
-  int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0;
+  int flushes = 0, clears = 0, bells = 0, paused_ms = 0, finishes = 0, echo_ends = 0;
+  std::size_t echo_frame = kUnpaced;
+  std::vector<std::pair<int, int>> pauses;
 };
 
-// A type-ahead queue filled by the test. Polling an empty queue returns at once; reading one
-// reports the end of the keys.
+// A type-ahead queue filled by the test. Like the real keys, a poll of an empty queue waits for
+// the next key, and a wait that finds the queue empty reports the end of the keys, so a key wait
+// that misses its key stops with the input-past-end error instead of polling for ever.
 class FakeKeys : public KeySource {
  public:
   bool key_waiting() override { return !keys.empty(); }
@@ -37,7 +47,6 @@ class FakeKeys : public KeySource {
     return k;
   }
   void discard_waiting() override { keys.clear(); }
-  bool waits_when_polled() const override { return false; }
 
   void type(std::string_view text) {
     for (unsigned char c : text) keys.push_back(Key::character(c));
@@ -45,13 +54,6 @@ class FakeKeys : public KeySource {
   void press(Key key) { keys.push_back(key); }
 
   std::deque<Key> keys;
-};
-
-// Keys waited for when polled, as in headless mode: a wait that misses its key ends the run
-// instead of polling for ever.
-class WaitedKeys : public FakeKeys {
- public:
-  bool waits_when_polled() const override { return true; }
 };
 
 // Keeps the screen as it stood before every clear and at the end.

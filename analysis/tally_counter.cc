@@ -1,0 +1,198 @@
+#include "analysis/tally_counter.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "console/byte_scan.h"
+
+namespace scribo {
+namespace {
+
+constexpr std::uint32_t kLimit = TallyCounter::kLimit;
+
+// The counts of whole 64-byte chunks. Blanks and terminators are only added up; a long word
+// needs the word under way: `length` characters before the next chunk.
+struct ChunkCounts {
+  std::uint64_t blanks = 0;
+  std::uint64_t terminators = 0;
+  std::uint64_t long_words = 0;
+  std::uint32_t length = 0;
+};
+
+// The separators of a chunk that have another among the eleven bytes before them within the
+// chunk: those end words of ten characters or fewer.
+inline std::uint64_t near_separators(std::uint64_t separators) {
+  const std::uint64_t one = separators << 1;  // a separator 1 byte before
+  const std::uint64_t two = one | one << 1;   // 1-2
+  const std::uint64_t four = two | two << 2;  // 1-4
+  const std::uint64_t eight = four | four << 4;
+  return eight | eight << 3;  // 1-11
+}
+
+// One chunk whose blanks and terminators are the set bits of `separators`. A word is long when
+// its separator has none among the 11 bytes before it; the word under way stands in for the
+// bytes before the chunk: a separator at position p is near one when p + length < 11.
+template <bool kPopcnt>
+__attribute__((always_inline)) inline void count_words(std::uint64_t separators,
+                                                       ChunkCounts& counts) {
+  const std::uint32_t length = counts.length;
+  const std::uint64_t near_start = length >= 11 ? 0 : (std::uint64_t{1} << (11 - length)) - 1;
+  const std::uint64_t long_ends = separators & ~(near_separators(separators) | near_start);
+  if constexpr (kPopcnt) {
+    counts.long_words += static_cast<std::uint64_t>(__builtin_popcountll(long_ends));
+  } else if (long_ends != 0) {
+    counts.long_words += static_cast<std::uint64_t>(bit_count(long_ends));
+  }
+  counts.length = separators != 0         ? static_cast<std::uint32_t>(std::countl_zero(separators))
+                  : length >= kLimit - 64 ? kLimit
+                                          : length + 64;
+}
+
+#if defined(__SSE2__)
+
+// The vector forms test the terminators as three single bytes and a pair that differs only in
+// its lowest bit (':' 58 and ';' 59), one test for the pair: the byte with that bit set.
+constexpr char kTerminator0 = static_cast<char>(kTerminators[0]);
+constexpr char kTerminator1 = static_cast<char>(kTerminators[1]);
+constexpr char kTerminator2 = static_cast<char>(kTerminators[2]);
+constexpr char kTerminatorPair = static_cast<char>(kTerminators[4]);
+static_assert(kTerminators.size() == 5 && kTerminators[3] % 2 == 0 &&
+                  (kTerminators[3] | 1) == kTerminators[4],
+              "the last two terminators are a pair");
+
+void count_chunks_sse2(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i first = _mm_set1_epi8(kTerminator0);
+  const __m128i second = _mm_set1_epi8(kTerminator1);
+  const __m128i third = _mm_set1_epi8(kTerminator2);
+  const __m128i pair = _mm_set1_epi8(kTerminatorPair);
+  const __m128i one = _mm_set1_epi8(1);
+  auto total = [](__m128i lanes) {
+    const __m128i sums =
+        _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), lanes), _mm_setzero_si128());
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  };
+  ChunkCounts local = counts;  // kept in registers
+  for (std::size_t done = 0; done < chunks;) {
+    // Each lane goes down by one per blank or terminator, at most 4 a chunk: emptied in time.
+    const std::size_t group = std::min<std::size_t>(chunks - done, 60);
+    __m128i blank_lanes = _mm_setzero_si128(), terminator_lanes = _mm_setzero_si128();
+    for (std::size_t k = done; k < done + group; ++k) {
+      std::uint64_t separators = 0;
+      for (int q = 0; q < 4; ++q) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 64 * k + 16 * q));
+        const __m128i is_blank = _mm_cmpeq_epi8(v, blank);
+        const __m128i is_terminator = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, first), _mm_cmpeq_epi8(v, second)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, third), _mm_cmpeq_epi8(_mm_or_si128(v, one), pair)));
+        blank_lanes = _mm_add_epi8(blank_lanes, is_blank);
+        terminator_lanes = _mm_add_epi8(terminator_lanes, is_terminator);
+        separators |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                          _mm_movemask_epi8(_mm_or_si128(is_blank, is_terminator))))
+                      << (16 * q);
+      }
+      count_words<false>(separators, local);
+    }
+    local.blanks += total(blank_lanes);
+    local.terminators += total(terminator_lanes);
+    done += group;
+  }
+  counts = local;
+}
+
+__attribute__((target("avx2,popcnt,lzcnt"))) void count_chunks_avx2(const std::uint8_t* bytes,
+                                                                    std::size_t chunks,
+                                                                    ChunkCounts& counts) {
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i first = _mm256_set1_epi8(kTerminator0);
+  const __m256i second = _mm256_set1_epi8(kTerminator1);
+  const __m256i third = _mm256_set1_epi8(kTerminator2);
+  const __m256i pair = _mm256_set1_epi8(kTerminatorPair);
+  const __m256i one = _mm256_set1_epi8(1);
+  // The counts in locals: written through the reference, they would be stored every chunk.
+  ChunkCounts local = counts;
+  auto masks = [&](const std::uint8_t* at, std::uint64_t& blanks, std::uint64_t& terminators)
+      __attribute__((target("avx2"))) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i is_terminator =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, first), _mm256_cmpeq_epi8(v, second)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, third),
+                                        _mm256_cmpeq_epi8(_mm256_or_si256(v, one), pair)));
+    blanks = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, blank)));
+    terminators = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_terminator));
+  };
+  for (std::size_t k = 0; k < chunks; ++k) {
+    std::uint64_t blanks_low, terminators_low, blanks_high, terminators_high;
+    masks(bytes + 64 * k, blanks_low, terminators_low);
+    masks(bytes + 64 * k + 32, blanks_high, terminators_high);
+    const std::uint64_t blanks = blanks_low | blanks_high << 32;
+    const std::uint64_t terminators = terminators_low | terminators_high << 32;
+    local.blanks += static_cast<std::uint64_t>(__builtin_popcountll(blanks));
+    local.terminators += static_cast<std::uint64_t>(__builtin_popcountll(terminators));
+    count_words<true>(blanks | terminators, local);
+  }
+  counts = local;
+}
+
+void count_chunks(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+  if (wide_byte_scan()) {
+    count_chunks_avx2(bytes, chunks, counts);
+  } else {
+    count_chunks_sse2(bytes, chunks, counts);
+  }
+}
+
+#else
+
+void count_chunks(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+  for (std::size_t k = 0; k < chunks; ++k) {
+    std::uint64_t separators = 0;
+    for (int b = 0; b < 64; ++b) {
+      const std::uint8_t c = bytes[64 * k + b];
+      const bool blank = c == ' ';
+      const bool terminator = is_terminator(c);
+      counts.blanks += blank;
+      counts.terminators += terminator;
+      separators |= static_cast<std::uint64_t>(blank || terminator) << b;
+    }
+    count_words<false>(separators, counts);
+  }
+}
+
+#endif
+
+}  // namespace
+
+void TallyCounter::count_run(const std::uint8_t* bytes, std::size_t n) {
+  ChunkCounts counts;
+  counts.length = word_length_;
+  const std::size_t chunks = n / 64;
+  count_chunks(bytes, chunks, counts);
+  word_length_ = counts.length;
+  words_ = add(words_, counts.blanks);
+  sentences_ = add(sentences_, counts.terminators);
+  long_words_ = add(long_words_, counts.long_words);
+  for (std::size_t done = chunks * 64; done < n; ++done) count(bytes[done]);
+}
+
+TallyCounter::TallyCounter(const TextTally& tally)
+    : word_length_(static_cast<std::uint32_t>(tally.word_length)),
+      long_words_(static_cast<std::uint32_t>(tally.long_words)),
+      sentences_(static_cast<std::uint32_t>(tally.sentences)),
+      words_(static_cast<std::uint32_t>(tally.words)) {}
+
+void TallyCounter::store_into(TextTally& tally) const {
+  tally.word_length = static_cast<Number>(word_length_);
+  tally.long_words = static_cast<Number>(long_words_);
+  tally.sentences = static_cast<Number>(sentences_);
+  tally.words = static_cast<Number>(words_);
+}
+
+}  // namespace scribo

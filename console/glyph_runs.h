@@ -1,0 +1,76 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "platform/screen_model.h"
+
+// The character rule over runs of bytes, sixteen at a time where the processor allows: the codes
+// that act, the next of them in a run, and a run of glyphs stored as cells. Shared by every
+// write and the echo's scroll-through layout.
+namespace scribo::glyph_runs {
+
+static_assert(sizeof(Cell) == 2, "a row is stored as character, attribute pairs");
+
+// The codes that act instead of being shown.
+inline constexpr std::array<bool, 256> kActingCodes = [] {
+  std::array<bool, 256> acting{};
+  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acting[c] = true;
+  return acting;
+}();
+
+// The position of the first acting code in bytes[from, n), or n. Acting codes are all below 32,
+// so sixteen bytes at a time are tested for that first.
+inline int find_acting(const std::uint8_t* bytes, int from, int n) {
+  int i = from;
+#if defined(__SSE2__)
+  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    unsigned low =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), zero)));
+    for (; low != 0; low &= low - 1) {
+      const int k = i + __builtin_ctz(low);
+      if (kActingCodes[bytes[k]]) return k;
+    }
+  }
+#endif
+  for (; i < n; ++i) {
+    if (kActingCodes[bytes[i]]) return i;
+  }
+  return n;
+}
+
+// n cells of `bytes` in `attr`.
+inline void put_cells(Cell* cells, const std::uint8_t* bytes, int n, std::uint8_t attr) {
+#if defined(__SSE2__)
+  const __m128i attrs = _mm_set1_epi8(static_cast<char>(attr));
+  auto put16 = [&](int k) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi8(v, attrs));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k + 8), _mm_unpackhi_epi8(v, attrs));
+  };
+  auto put8 = [&](int k) {
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + k), _mm_unpacklo_epi8(v, attrs));
+  };
+  if (n >= 16) {
+    for (int k = 0; k + 16 <= n; k += 16) put16(k);
+    if (n % 16 != 0) put16(n - 16);  // the last cells again, with the rest
+    return;
+  }
+  if (n >= 8) {
+    put8(0);
+    put8(n - 8);
+    return;
+  }
+#endif
+  for (int k = 0; k < n; ++k) cells[k] = Cell{bytes[k], attr};
+}
+
+}  // namespace scribo::glyph_runs

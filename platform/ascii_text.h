@@ -1,0 +1,21 @@
+#pragma once
+
+#include <charconv>
+#include <string>
+
+namespace scribo {
+
+// The letters a-z in capitals; every other byte as it is (no other letter case is known).
+constexpr char capital(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Appends the decimal digits of n, with "-" when it is negative.
+inline void append_number(std::string& out, int n) {
+  char digits[12];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, n);
+  (void)ec;
+  out.append(digits, end);
+}
+
+}  // namespace scribo

@@ -1,0 +1,152 @@
+#include "platform/spooler_printer.h"
+
+#include <cups/cups.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+
+namespace scribo {
+namespace {
+
+constexpr const char* kJobTitle = "SCRIBOMETRIX";
+
+bool succeeded(ipp_status_t status) {
+  return status <= IPP_STATUS_OK_CONFLICTING;
+}
+
+// The destination and whether it takes jobs now: a stopped queue or one that rejects jobs is
+// as unavailable as one that does not exist.
+std::string usable_destination(const std::optional<std::string>& queue) {
+  cups_dest_t* dest =
+      cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue ? queue->c_str() : nullptr, nullptr);
+  if (dest == nullptr) throw HostError(ENXIO);
+  const char* accepting =
+      cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* state = cupsGetOption("printer-state", dest->num_options, dest->options);
+  const bool usable = (accepting == nullptr || std::strcmp(accepting, "false") != 0) &&
+                      (state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED);
+  std::string name = dest->name;
+  cupsFreeDests(1, dest);
+  if (!usable) throw HostError(ENXIO);
+  return name;
+}
+
+// What the spooler knows of a job that was created earlier.
+enum class JobFate { kGone, kAwaitingDocument, kSubmitted };
+
+// Asks the spooler about job `id`; HostError when the spooler cannot be asked.
+JobFate fate_of(int id) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/jobs/%d", id);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  static const char* const kWanted[] = {"job-state", "number-of-documents"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+                kWanted);
+  ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  if (response == nullptr) throw HostError(EIO, PrinterCondition::kFault);
+  const ipp_status_t status = ippGetStatusCode(response);
+  ipp_attribute_t* state = ippFindAttribute(response, "job-state", IPP_TAG_ENUM);
+  ipp_attribute_t* documents = ippFindAttribute(response, "number-of-documents", IPP_TAG_INTEGER);
+  const int job_state = state != nullptr ? ippGetInteger(state, 0) : 0;
+  const int document_count = documents != nullptr ? ippGetInteger(documents, 0) : 0;
+  ippDelete(response);
+  if (status == IPP_STATUS_ERROR_NOT_FOUND) return JobFate::kGone;
+  // Whether the document arrived cannot be told: do not risk printing it twice.
+  if (!succeeded(status) || state == nullptr) throw HostError(EIO, PrinterCondition::kFault);
+  if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) return JobFate::kGone;
+  if (document_count > 0) return JobFate::kSubmitted;
+  if (job_state == IPP_JSTATE_COMPLETED) return JobFate::kGone;
+  return JobFate::kAwaitingDocument;
+}
+
+class SpoolerPrinter : public PrinterPort {
+ public:
+  SpoolerPrinter(std::string destination, int job)
+      : destination_(std::move(destination)), job_(job) {}
+  ~SpoolerPrinter() override {
+    // A job never submitted is withdrawn.
+    if (job_ > 0 && !done_) cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+  }
+
+  void write_byte(std::uint8_t byte) override {
+    try {
+      data_.push_back(static_cast<char>(byte));
+    } catch (const std::bad_alloc&) {
+      throw HostError(ENOMEM);
+    }
+  }
+
+  void close() override {
+    if (done_) return;
+    if (data_.empty()) {
+      // Nothing to print: the job is withdrawn and nothing is lost.
+      done_ = true;
+      cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+      return;
+    }
+    if (tried_) {
+      // The spooler refused the last submission; it may still have the job, or even its document.
+      const JobFate fate = fate_of(job_);
+      if (fate == JobFate::kSubmitted) {
+        done_ = true;
+        return;
+      }
+      if (fate == JobFate::kGone) {
+        job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
+        if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
+      }
+    }
+    tried_ = true;
+    submit();
+    done_ = true;
+  }
+
+  bool holds_job() const override { return !done_; }
+
+ private:
+  // Sends the held bytes as the job's one and last document.
+  void submit() {
+    const char* name = destination_.c_str();
+    http_status_t status = cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_, kJobTitle,
+                                             CUPS_FORMAT_AUTO, /*last_document=*/1);
+    if (status == HTTP_STATUS_CONTINUE) {
+      status = cupsWriteRequestData(CUPS_HTTP_DEFAULT, data_.data(), data_.size());
+    }
+    const ipp_status_t finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
+    if (status != HTTP_STATUS_CONTINUE || !succeeded(finished)) {
+      throw HostError(EIO, PrinterCondition::kFault);
+    }
+  }
+
+  std::string destination_;
+  int job_;
+  std::string data_;
+  bool tried_ = false;  // a submission was refused before
+  bool done_ = false;   // submitted, or withdrawn for want of bytes
+};
+
+}  // namespace
+
+std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue) {
+  std::string destination = usable_destination(queue && queue->empty() ? std::nullopt : queue);
+  const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), kJobTitle, 0, nullptr);
+  if (job <= 0) throw HostError(ENXIO);
+  return std::make_unique<SpoolerPrinter>(std::move(destination), job);
+}
+
+void prepare_spooler_client() {
+  cupsSetPasswordCB2(
+      [](const char*, http_t*, const char*, const char*, void*) -> const char* { return nullptr; },
+      nullptr);
+}
+
+}  // namespace scribo

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/printer_port.h"
+
+namespace scribo {
+
+// A job for the print spooler (CUPS), on `queue` or on the default destination. The queue must
+// exist and accept jobs: otherwise, and when there is no default destination, HostError(ENXIO).
+// The job is created here; its bytes are held until close() submits them as its one document.
+// A submission the spooler refuses is HostError(EIO, kFault), and the job stays held so that a
+// second close() submits it again in full, once.
+std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue);
+
+// Sets the spooler's client up for a program without a terminal of its own to ask on: no
+// password is ever asked for.
+void prepare_spooler_client();
+
+}  // namespace scribo

@@ -1,0 +1,148 @@
+// The whole program headless with standard streams that are closed, non-blocking, full or read
+// only in part: nothing is lost, nothing goes where it does not belong, and a standard output
+// that can no longer be written stops the run at once with its reason.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/harness/run_program.h"
+
+namespace scribo::e2e {
+namespace {
+
+// About 740 KB of snapshots, far more than a pipe holds: a form feed clears the screen after
+// each sentence pair.
+std::string many_pages() {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "The cat sat. The dog ran far away.\f";
+  return text;
+}
+
+// Title, file, empty prefix, insert-disk Enter, the printer, its prompt, no other file.
+const std::string kPrintKeys = " pages.txt\r\r\rp\rn";
+
+struct StreamCase {
+  const char* name;
+  Streams streams = {};
+  std::string keys = kPrintKeys;
+  int status = 0;
+  bool whole_output = true;       // standard output as with plain pipes
+  bool whole_printout = true;     // the printer file as with plain pipes, else none at all
+  std::string output_holds = {};  // when not the whole output: text it holds
+  std::string err = {};           // standard error
+};
+
+Streams closed_in() {
+  Streams s;
+  s.close_stdin = true;
+  return s;
+}
+Streams closed_out() {
+  Streams s;
+  s.close_stdout = true;
+  return s;
+}
+Streams closed_err() {
+  Streams s;
+  s.close_stderr = true;
+  return s;
+}
+Streams late_keys_nonblocking() {
+  Streams s;
+  s.nonblocking_stdin = true;
+  s.keys_after_ms = 300;
+  return s;
+}
+Streams late_reader_nonblocking() {
+  Streams s;
+  s.nonblocking_stdout = true;
+  s.read_after_ms = 500;
+  return s;
+}
+Streams full_device(bool close_stderr = false) {
+  Streams s;
+  s.stdout_path = "/dev/full";
+  s.close_stderr = close_stderr;
+  return s;
+}
+Streams reader_leaves_early() {
+  Streams s;
+  s.read_limit = 10;
+  return s;
+}
+
+const StreamCase kStreamCases[] = {
+    {.name = "plain pipes: a normal end"},
+    {.name = "closed standard output: snapshots go nowhere, never to the printer",
+     .streams = closed_out(),
+     .whole_output = false},
+    {.name = "closed standard error", .streams = closed_err()},
+    {.name = "closed standard input: the end of the keys, a fatal stop",
+     .streams = closed_in(),
+     .whole_output = false,
+     .whole_printout = false,
+     .output_holds = "Input past end of file"},
+    {.name = "break while an answer is typed",
+     .keys = " pag\x03",
+     .whole_output = false,
+     .whole_printout = false,
+     .output_holds = "*Break*"},
+    {.name = "non-blocking standard input, keys late", .streams = late_keys_nonblocking()},
+    {.name = "non-blocking standard output, reader late", .streams = late_reader_nonblocking()},
+    {.name = "full standard output",
+     .streams = full_device(),
+     .status = 1,
+     .whole_output = false,
+     .whole_printout = false,
+     .err = "scribometrix: standard output: No space left on device\n"},
+    {.name = "full standard output, standard error closed",
+     .streams = full_device(true),
+     .status = 1,
+     .whole_output = false,
+     .whole_printout = false},
+    {.name = "reader gone after 10 bytes: stops at once, nothing printed",
+     .streams = reader_leaves_early(),
+     .status = 1,
+     .whole_output = false,
+     .whole_printout = false,
+     .err = "scribometrix: standard output: Broken pipe\n"},
+};
+
+TEST(StandardStreams, NothingLostNothingMisdirectedFailuresStopTheRun) {
+  TempDir dir;
+  dir.write("pages.txt", many_pages());
+  const Environment printer{{"SCRIBOMETRIX_LPT1", dir.path() + "/lpt1.txt"}};
+  const ProgramRun reference = run_headless(kPrintKeys, dir.path(), printer);
+  ASSERT_EQ(reference.status, 0);
+  ASSERT_GT(reference.out.size(), 500000u);
+  ASSERT_FALSE(reference.screen_with("Please wait......Printing").empty());
+  const std::string printout = dir.read("lpt1.txt");
+  ASSERT_NE(printout.find("Total words: 140000"), std::string::npos);
+
+  for (const StreamCase& c : kStreamCases) {
+    SCOPED_TRACE(c.name);
+    std::remove((dir.path() + "/lpt1.txt").c_str());
+    const ProgramRun run = run_headless(c.keys, c.streams, dir.path(), printer);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    if (c.whole_output) {
+      EXPECT_EQ(run.out.size(), reference.out.size());
+      EXPECT_TRUE(run.out == reference.out);
+    } else if (!c.output_holds.empty()) {
+      EXPECT_NE(run.out.find(c.output_holds), std::string::npos) << run.out.substr(0, 4000);
+    } else if (c.streams.close_stdout || !c.streams.stdout_path.empty()) {
+      EXPECT_EQ(run.out, "");
+    } else {
+      EXPECT_EQ(run.out.size(), c.streams.read_limit);
+    }
+    if (c.whole_printout) {
+      EXPECT_TRUE(dir.read("lpt1.txt") == printout) << dir.read("lpt1.txt").substr(0, 4000);
+    } else {
+      EXPECT_EQ(dir.read("lpt1.txt"), "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace scribo::e2e
