@@ -116,6 +116,8 @@ clean:
 WEB_BUILD    ?= build-wasm
 WEB_SITE     ?= build-web
 WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+# The browser test is one of the whole-program tests: it needs these before the build is configured.
+TEST_PACKAGES += $(WEB_PACKAGES)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
 WEB_ENV       = NODE_PATH=/usr/share/nodejs
 
