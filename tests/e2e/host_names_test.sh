@@ -67,7 +67,8 @@ echo "capitals." >"$work/locked/UPPER.TXT"
 echo "as typed." >"$work/locked/Mixed.Txt"
 echo "in notes." >"$work/locked/Notes/x.txt"
 chmod -R a+rX "$work/locked"
-chmod 711 "$work/locked"
+# Searchable, not listable: by others (as root the program runs as uid 65534) and by its owner.
+chmod 311 "$work/locked"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
   if command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
