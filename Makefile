@@ -15,6 +15,8 @@ TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups 
                    clang libclang-rt-14-dev clang-tidy cppcheck git
 PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES    = lintian
+CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
+                   g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
 # The Debian package test installs the package into /usr and removes it again: it runs only when
 # asked, `make test SCRIBO_PACKAGE_TEST=1` (as root or through sudo).
@@ -30,7 +32,7 @@ CONFIGURE = cmake -S . -B $(BUILD)
 CTEST     = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 .PHONY: all deps test-deps program configure build run test unit asan e2e fuzz lint bench clean \
-        install package screenshots
+        install package screenshots cross-test
 
 all: build
 
@@ -83,6 +85,13 @@ fuzz: test-deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Static builds for aarch64, s390x (big-endian), ppc64le (double-double long double) and i686
+# (SSE2) in build-cross/<arch>/: their unit tests under qemu-user, and the headless
+# whole-program tests and generated cases compared byte for byte with this build's.
+cross-test: test-deps build
+	@tools/install-packages $(CROSS_PACKAGES)
+	JOBS=$(JOBS) tools/cross-test $(BUILD)
+
 # clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
 lint: configure
 	tools/lint $(BUILD)
@@ -107,7 +116,7 @@ screenshots: configure
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-cross
 
 # ---- The browser build (web/): the same program as WebAssembly in a static site -------------
 # `make web` writes $(WEB_SITE)/ (index.html, its script, the worker and its .wasm, xterm.js),

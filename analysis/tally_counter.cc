@@ -72,11 +72,14 @@ void count_chunks_sse2(const std::uint8_t* bytes, std::size_t chunks, ChunkCount
   const __m128i third = _mm_set1_epi8(kTerminator2);
   const __m128i pair = _mm_set1_epi8(kTerminatorPair);
   const __m128i one = _mm_set1_epi8(1);
+  // Each half of the sum of absolute differences holds eight lanes' counts, at most 8 * 240:
+  // the low 32 bits carry it, which 32-bit x86 can move out as well.
   auto total = [](__m128i lanes) {
     const __m128i sums =
         _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), lanes), _mm_setzero_si128());
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums))) +
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums))));
   };
   ChunkCounts local = counts;  // kept in registers
   for (std::size_t done = 0; done < chunks;) {

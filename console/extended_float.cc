@@ -153,7 +153,7 @@ std::uint16_t SoftExtended::biased_exponent() const {
 }
 
 SoftExtended SoftExtended::from_long_double(long double value) {
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#if SCRIBO_X87_LONG_DOUBLE
   unsigned char bytes[sizeof(long double)] = {};
   std::memcpy(bytes, &value, sizeof value);
   std::uint64_t sig;
@@ -173,7 +173,7 @@ SoftExtended SoftExtended::from_long_double(long double value) {
 }
 
 long double SoftExtended::to_long_double() const {
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#if SCRIBO_X87_LONG_DOUBLE
   long double value = 0;
   unsigned char bytes[sizeof(long double)] = {};
   const std::uint16_t top =

@@ -1,6 +1,16 @@
 #pragma once
 
+#include <cfloat>
 #include <cstdint>
+
+// Whether long double is the x87 unit's 80-bit extended format, stored little-endian as eight
+// bytes of significand and two of sign and exponent. A 64-bit significand and a 15-bit exponent
+// are not enough to say so: m68k has the same format in another layout.
+#if (defined(__i386__) || defined(__x86_64__)) && LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384
+#define SCRIBO_X87_LONG_DOUBLE 1
+#else
+#define SCRIBO_X87_LONG_DOUBLE 0
+#endif
 
 namespace scribo {
 
@@ -23,7 +33,7 @@ class SoftExtended {
   std::uint16_t biased_exponent() const;
   std::uint64_t significand() const { return significand_; }
 
-  // Exact where long double is the 80-bit format.
+  // Exact where long double is the x87 format.
   static SoftExtended from_long_double(long double value);
   long double to_long_double() const;
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <cfloat>
 #include <string>
 
 #include "console/extended_float.h"
 #include "console/number.h"
 #include "console/text_screen.h"
 
-// The platform's long double is the 80-bit extended format where it has a 64-bit significand
-// and a 15-bit exponent (the x87 unit); elsewhere the integer implementation stands in. Define
-// SCRIBO_SOFT_EXTENDED to use the integer one everywhere.
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && !defined(SCRIBO_SOFT_EXTENDED)
+// The x87 unit computes the intermediates where long double is its format; elsewhere the
+// integer implementation stands in. Define SCRIBO_SOFT_EXTENDED to use the integer one
+// everywhere.
+#if SCRIBO_X87_LONG_DOUBLE && !defined(SCRIBO_SOFT_EXTENDED)
 #define SCRIBO_HARDWARE_EXTENDED 1
 #else
 #define SCRIBO_HARDWARE_EXTENDED 0

@@ -14,6 +14,10 @@
 #include <utility>
 #include <vector>
 
+// Directory entries and file sizes beyond 32 bits are read by the 64-bit interfaces only: the
+// 32-bit ones fail with EOVERFLOW, and a file would show as not found.
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace scribo {
 namespace {
 

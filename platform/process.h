@@ -31,7 +31,7 @@ void let_go_terminal(int handle);
 void hand_back_terminals();
 
 // Writes all of `n` bytes, waiting in poll() while a non-blocking descriptor is full. 0, or the
-// errno of the failure.
+// errno of the failure. Async-signal-safe.
 int write_fully(int fd, const void* data, std::size_t n);
 // Reads up to `n` bytes, waiting in poll() while a non-blocking descriptor has none yet: the
 // count, 0 at the end, or -1 with errno set.

@@ -36,8 +36,9 @@ std::string usable_destination(const std::optional<std::string>& queue) {
   return name;
 }
 
-// What the spooler knows of a job that was created earlier.
-enum class JobFate { kGone, kAwaitingDocument, kSubmitted };
+// What the spooler knows of a job that was created earlier; kUnknown when it answers without
+// telling.
+enum class JobFate { kGone, kAwaitingDocument, kSubmitted, kUnknown };
 
 // Asks the spooler about job `id`; HostError when the spooler cannot be asked.
 JobFate fate_of(int id) {
@@ -60,8 +61,7 @@ JobFate fate_of(int id) {
   const int document_count = documents != nullptr ? ippGetInteger(documents, 0) : 0;
   ippDelete(response);
   if (status == IPP_STATUS_ERROR_NOT_FOUND) return JobFate::kGone;
-  // Whether the document arrived cannot be told: do not risk printing it twice.
-  if (!succeeded(status) || state == nullptr) throw HostError(EIO, PrinterCondition::kFault);
+  if (!succeeded(status) || state == nullptr) return JobFate::kUnknown;
   if (job_state == IPP_JSTATE_CANCELED || job_state == IPP_JSTATE_ABORTED) return JobFate::kGone;
   if (document_count > 0) return JobFate::kSubmitted;
   if (job_state == IPP_JSTATE_COMPLETED) return JobFate::kGone;
@@ -93,17 +93,19 @@ class SpoolerPrinter : public PrinterPort {
       cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
       return;
     }
-    if (tried_) {
-      // The spooler refused the last submission; it may still have the job, or even its document.
-      const JobFate fate = fate_of(job_);
-      if (fate == JobFate::kSubmitted) {
-        done_ = true;
-        return;
-      }
-      if (fate == JobFate::kGone) {
-        job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
-        if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
-      }
+    // The spooler may have dropped the job since it was created (it aborts one left waiting for
+    // its document too long, and would still take the document for it and print nothing), or,
+    // after a refused submission, may hold its document already.
+    const JobFate fate = fate_of(job_);
+    if (fate == JobFate::kSubmitted) {
+      done_ = true;
+      return;
+    }
+    // Whether a refused submission's document arrived cannot be told: do not risk printing twice.
+    if (fate == JobFate::kUnknown && tried_) throw HostError(EIO, PrinterCondition::kFault);
+    if (fate == JobFate::kGone) {
+      job_ = cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
+      if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
     }
     tried_ = true;
     submit();
@@ -130,7 +132,7 @@ class SpoolerPrinter : public PrinterPort {
   std::string destination_;
   int job_;
   std::string data_;
-  bool tried_ = false;  // a submission was refused before
+  bool tried_ = false;  // a submission was made and refused
   bool done_ = false;   // submitted, or withdrawn for want of bytes
 };
 

@@ -10,7 +10,8 @@ namespace scribo {
 
 // A job for the print spooler (CUPS), on `queue` or on the default destination. The queue must
 // exist and accept jobs: otherwise, and when there is no default destination, HostError(ENXIO).
-// The job is created here; its bytes are held until close() submits them as its one document.
+// The job is created here; its bytes are held until close() submits them as its one document,
+// in a new job when the spooler has dropped this one meanwhile.
 // A submission the spooler refuses is HostError(EIO, kFault), and the job stays held so that a
 // second close() submits it again in full, once.
 std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue);

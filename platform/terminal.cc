@@ -20,7 +20,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/console_host.h"
-#include "platform/echo_pace.h"
+#include "platform/framed_display.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 #include "platform/screen_model.h"
@@ -39,9 +39,11 @@ struct HandBack {
   bool have_modes = false;
   termios saved{};  // the terminal's modes before the run
   termios raw{};    // the modes of the run
-  // The hand-back text for the cursor's latest position, double-buffered: the handler reads the
-  // current one while the next is being written.
-  char text[2][96] = {};
+  // The hand-back text for the latest frame, double-buffered: the handler reads the current
+  // one while the next is being written. Room for a whole screen cut to a small window, each
+  // cell in colours of its own.
+  static constexpr std::size_t kTextBytes = 128 * 1024;
+  char text[2][kTextBytes] = {};
   std::atomic<int> length[2] = {0, 0};
   std::atomic<int> current{0};
   int event_pipe[2] = {-1, -1};
@@ -65,15 +67,9 @@ void hand_back_terminal() {
   if (!g_hand_back.active.exchange(false)) return;
   const int saved = errno;
   const int i = g_hand_back.current.load();
-  const char* p = g_hand_back.text[i];
-  ssize_t left = g_hand_back.length[i].load();
-  while (left > 0) {
-    const ssize_t n = ::write(g_hand_back.fd, p, static_cast<std::size_t>(left));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    p += n;
-    left -= n;
-  }
+  // A non-blocking terminal that is full is waited on, as for every frame.
+  write_fully(g_hand_back.fd, g_hand_back.text[i],
+              static_cast<std::size_t>(g_hand_back.length[i].load()));
   if (g_hand_back.have_modes) ::tcsetattr(g_hand_back.fd, TCSANOW, &g_hand_back.saved);
   errno = saved;
 }
@@ -135,28 +131,18 @@ void write_all(int fd, const char* p, std::size_t n) {
   write_fully(fd, p, n);
 }
 
-double seconds_now() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-// The screen model on the terminal, a frame at a time.
-class TerminalDisplay : public Display {
+// The screen model on the terminal, a frame at a time; every frame also makes the hand-back
+// text ready for the screen it shows.
+class TerminalDisplay : public FramedDisplay {
  public:
   TerminalDisplay(int fd, TerminalTraits traits)
-      : fd_(fd),
-        traits_(traits),
-        renderer_(traits),
-        pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
-    frame_.reserve(64 * 1024);
-  }
+      : FramedDisplay(traits), fd_(fd), traits_(traits) {}
 
   // Pushes what the terminal shows into its scrollback and takes the terminal over.
   void start() {
     set_hand_back(1, 1);
     const auto [columns, rows] = size();
-    renderer_.set_size(columns, rows);
+    renderer().set_size(columns, rows);
     std::string text = "\x1b[0m\r";
     // From the cursor's row down, as many line feeds as the window is high: the rows in use
     // scroll up into the scrollback and the window is left blank.
@@ -166,52 +152,13 @@ class TerminalDisplay : public Display {
     write_all(fd_, text.data(), text.size());
   }
 
-  void changed(const ScreenModel& screen) override {
-    screen_ = &screen;
-    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
-  }
-  void flush(const ScreenModel& screen) override {
-    screen_ = &screen;
-    draw(screen);
-  }
-  void before_clear(const ScreenModel& screen) override { screen_ = &screen; }
-  // The bell rings with the next frame: a file full of bells costs no write per byte, and
-  // many bells within one frame are one sound anyway.
-  void bell() override { bell_pending_ = true; }
-  void pause_ms(int ms) override {
-    if (screen_ != nullptr) draw(*screen_);
-    sleep_until(seconds_now() + ms / 1000.0);
-  }
   void finish(const ScreenModel& screen) override {
-    if (finished_) return;
-    draw(screen);
-    if (!renderer_.fits()) {
-      // The notice gives way to as much of the last screen as the window holds.
-      frame_.clear();
-      const auto [row, column] = renderer_.render_cut_to_window(screen, frame_);
-      set_hand_back(row, column);
-      write_all(fd_, frame_.data(), frame_.size());
-    }
-    finished_ = true;
+    FramedDisplay::finish(screen);  // the last frame makes the hand-back text ready for it
     hand_back_terminal();
   }
 
-  // The echo is drawn a frame of bytes at a time for its first second, then at full speed.
-  std::size_t echo_begin() override { return pacer_.begin(seconds_now()); }
-  std::size_t echo_pause(const ScreenModel& screen) override {
-    screen_ = &screen;
-    const double next = pacer_.next_frame(seconds_now());
-    if (next < 0) return kUnpaced;
-    draw(screen);
-    sleep_until(next);
-    return pacer_.bytes_per_frame();
-  }
-  void echo_end(const ScreenModel& screen) override { flush(screen); }
-
   // A window change reported while waiting for a key: draw at once.
-  void redraw_after_resize() {
-    if (screen_ != nullptr) draw(*screen_);
-  }
+  void redraw_after_resize() { redraw(); }
 
  private:
   std::pair<int, int> size() const {
@@ -222,43 +169,49 @@ class TerminalDisplay : public Display {
     return {ScreenModel::kColumns, ScreenModel::kRows};
   }
 
-  // Sleeps until `deadline` on the monotonic clock; a window change meanwhile is drawn at once.
-  void sleep_until(double deadline) {
+  // A window change meanwhile is drawn at once.
+  void sleep_until(double deadline) override {
     timespec until{};
     until.tv_sec = static_cast<std::time_t>(deadline);
     until.tv_nsec = static_cast<long>((deadline - static_cast<double>(until.tv_sec)) * 1e9);
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-      if (g_resized && screen_ != nullptr) draw(*screen_);
+      if (g_resized) redraw();
     }
   }
 
-  void draw(const ScreenModel& screen) {
-    if (finished_) return;  // the terminal is no longer ours
-    frame_.clear();
+  void begin_frame(std::string& frame) override {
     if (g_taken_again) {
       g_taken_again = 0;
-      frame_ += TerminalRenderer::take_over_modes(traits_);
+      frame += TerminalRenderer::take_over_modes(traits_);
     }
     if (g_resized) {
       g_resized = 0;
       const auto [columns, rows] = size();
-      renderer_.set_size(columns, rows);
+      renderer().set_size(columns, rows);
     }
-    renderer_.render(screen, frame_);
-    if (bell_pending_) {
-      frame_ += '\a';
-      bell_pending_ = false;
-    }
-    // The hand-back text is ready before the frame goes out: a signal that comes once the frame
-    // is visible puts the cursor where the frame shows it.
-    set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
-    if (!frame_.empty()) write_all(fd_, frame_.data(), frame_.size());
-    last_frame_ = seconds_now();
   }
 
-  // Prepares the hand-back text for the cursor at (row, column).
-  void set_hand_back(int row, int column) {
-    if (row == hand_back_row_ && column == hand_back_column_) return;
+  void write_frame(const ScreenModel& screen, const std::string& frame) override {
+    // The hand-back text is ready before the frame goes out: a signal that comes once the frame
+    // is visible puts the cursor where the frame shows it. In a window too small for the
+    // screen, the notice gives way to as much of the screen as the window holds.
+    if (renderer().fits()) {
+      set_hand_back(screen.cursor_row, TerminalRenderer::restore_column(screen));
+    } else {
+      cut_.clear();
+      const auto [row, column] = renderer().render_cut_to_window(screen, cut_);
+      set_hand_back(row, column, cut_);
+    }
+    if (!frame.empty()) write_all(fd_, frame.data(), frame.size());
+  }
+
+  // Prepares the hand-back text: `shown` first (nothing, or the screen cut to the window), then
+  // the modes and the cursor at (row, column).
+  void set_hand_back(int row, int column, const std::string& shown = {}) {
+    if (shown.empty() && !hand_back_shows_ && row == hand_back_row_ &&
+        column == hand_back_column_) {
+      return;
+    }
     hand_back_row_ = row;
     hand_back_column_ = column;
     std::string text = "\x1b[r\x1b[0m\x1b[?7h";
@@ -268,8 +221,11 @@ class TerminalDisplay : public Display {
     text += ';';
     append_number(text, column);
     text += "H\x1b[?25h";
+    // Never cut: without the screen, the modes and the cursor are still handed back.
+    hand_back_shows_ = shown.size() + text.size() <= HandBack::kTextBytes;
+    if (hand_back_shows_) text.insert(0, shown);
     const int next = 1 - g_hand_back.current.load();
-    const std::size_t n = std::min(text.size(), sizeof g_hand_back.text[next]);
+    const std::size_t n = std::min(text.size(), HandBack::kTextBytes);
     std::memcpy(g_hand_back.text[next], text.data(), n);
     g_hand_back.length[next].store(static_cast<int>(n));
     g_hand_back.current.store(next);
@@ -277,14 +233,9 @@ class TerminalDisplay : public Display {
 
   int fd_;
   TerminalTraits traits_;
-  TerminalRenderer renderer_;
-  EchoPacer pacer_;
-  std::string frame_;
-  const ScreenModel* screen_ = nullptr;
-  double last_frame_ = 0;
-  bool finished_ = false;
-  bool bell_pending_ = false;
+  std::string cut_;  // the screen cut to a small window
   int hand_back_row_ = 0, hand_back_column_ = 0;
+  bool hand_back_shows_ = false;  // the hand-back text holds a screen
 };
 
 // A descriptor on the terminal that allows `access` (O_RDONLY or O_WRONLY): `fd` itself when it
@@ -371,9 +322,10 @@ class TerminalHost : public ConsoleHost {
     set_signal(SIGTSTP, on_stop, SA_RESTART);
     set_signal(SIGCONT, on_continue, SA_RESTART);
 
+    // Taken before it is switched, so that a signal in between still puts it back.
+    g_hand_back.active.store(true);
     if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
     take_typed_ahead_enter();
-    g_hand_back.active.store(true);
     display_.start();
   }
 

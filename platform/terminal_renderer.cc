@@ -42,7 +42,7 @@ std::string TerminalRenderer::hand_back_modes(TerminalTraits traits) {
 }
 
 std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& screen,
-                                                           std::string& out) {
+                                                           std::string& out) const {
   int last_text = 0;
   for (int r = 1; r <= ScreenModel::kRows; ++r) {
     const Cell* cells = screen.row(r);
@@ -71,8 +71,6 @@ std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& sc
     }
   }
   out += "\x1b[0m";
-  repaint_ = true;  // the terminal no longer shows what this renderer drew before
-  notice_shown_ = false;
   const int row = std::clamp(screen.cursor_row, first, first + shown_rows - 1) - first + 1;
   return {row, std::min(restore_column(screen), shown_columns)};
 }

@@ -32,7 +32,8 @@ class TerminalRenderer {
   // The end of the run in a window smaller than the screen: the notice removed, and the screen
   // as far as the window holds it, from the row that leaves its lowest rows with text and the
   // cursor's row in the window. Appended to `out`; the cursor's place in the window, from 1.
-  std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out);
+  // Drawn nothing the renderer would remember: kept ready as the hand-back of a small window.
+  std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out) const;
 
   // The modes the run switches on once the terminal is taken (again), and their hand-back with
   // the terminal's own cursor shape.

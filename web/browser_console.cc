@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/echo_pace.h"
+#include "platform/framed_display.h"
 #include "platform/key_decoder.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_renderer.h"
@@ -25,71 +26,22 @@ TerminalTraits page_terminal_traits() {
 }
 
 // The screen model on the page's terminal, a frame at a time.
-class BrowserDisplay : public Display {
+class BrowserDisplay : public FramedDisplay {
  public:
-  BrowserDisplay()
-      : renderer_(page_terminal_traits()), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
-    renderer_.set_size(ScreenModel::kColumns, ScreenModel::kRows);
-    frame_.reserve(64 * 1024);
+  BrowserDisplay() : FramedDisplay(page_terminal_traits()) {
+    renderer().set_size(ScreenModel::kColumns, ScreenModel::kRows);
     // Taken over as a terminal is; the page's terminal starts blank and keeps no scrollback.
     page::write_terminal("\x1b[0m\x1b[H\x1b[?25l" +
                          TerminalRenderer::take_over_modes(page_terminal_traits()));
   }
 
-  void changed(const ScreenModel& screen) override {
-    screen_ = &screen;
-    if (seconds_now() - last_frame_ >= TerminalRenderer::kFrameSeconds) draw(screen);
-  }
-  void flush(const ScreenModel& screen) override {
-    screen_ = &screen;
-    draw(screen);
-  }
-  void before_clear(const ScreenModel& screen) override { screen_ = &screen; }
-  void bell() override { bell_pending_ = true; }
-  void pause_ms(int ms) override {
-    if (screen_ != nullptr) draw(*screen_);
-    page::sleep_ms(ms);
-  }
-  void finish(const ScreenModel& screen) override {
-    if (finished_) return;
-    draw(screen);
-    finished_ = true;
-  }
-
-  // The echo is drawn a frame of bytes at a time for its first second, as in a terminal.
-  std::size_t echo_begin() override { return pacer_.begin(seconds_now()); }
-  std::size_t echo_pause(const ScreenModel& screen) override {
-    screen_ = &screen;
-    const double next = pacer_.next_frame(seconds_now());
-    if (next < 0) return kUnpaced;
-    draw(screen);
-    page::sleep_ms(static_cast<int>((next - seconds_now()) * 1000));
-    return pacer_.bytes_per_frame();
-  }
-  void echo_end(const ScreenModel& screen) override { flush(screen); }
-
  private:
-  static double seconds_now() { return page::now_ms() / 1000; }
-
-  void draw(const ScreenModel& screen) {
-    if (finished_) return;
-    frame_.clear();
-    renderer_.render(screen, frame_);
-    if (bell_pending_) {
-      frame_ += '\a';
-      bell_pending_ = false;
-    }
-    if (!frame_.empty()) page::write_terminal(frame_);
-    last_frame_ = seconds_now();
+  void write_frame(const ScreenModel&, const std::string& frame) override {
+    if (!frame.empty()) page::write_terminal(frame);
   }
-
-  TerminalRenderer renderer_;
-  EchoPacer pacer_;
-  std::string frame_;
-  const ScreenModel* screen_ = nullptr;
-  double last_frame_ = 0;
-  bool finished_ = false;
-  bool bell_pending_ = false;
+  void sleep_until(double deadline) override {
+    page::sleep_ms(static_cast<int>(std::lround((deadline - seconds_now()) * 1000)));
+  }
 };
 
 // The keys the page's terminal sends, decoded as a terminal's. Each piece of input the page

@@ -39,10 +39,6 @@ void run_ended() {
   js_run_ended();
 }
 
-double now_ms() {
-  return emscripten_get_now();
-}
-
 void sleep_ms(int ms) {
   emscripten_sleep(static_cast<unsigned>(ms > 0 ? ms : 0));
 }

@@ -16,8 +16,6 @@ void printed(std::string_view bytes, std::string_view preview);
 // The run is over; the page offers to run again.
 void run_ended();
 
-// Milliseconds on a steady clock.
-double now_ms();
 // Suspends the program for about `ms` milliseconds.
 void sleep_ms(int ms);
 

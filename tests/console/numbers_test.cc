@@ -364,7 +364,7 @@ Outcome soft(auto&& f) {
 }
 
 TEST(NumberSoftExtended, AgreesWithTheX87Unit) {
-  if (LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384) GTEST_SKIP() << "no 80-bit long double here";
+  if (!SCRIBO_X87_LONG_DOUBLE) GTEST_SKIP() << "no x87 long double here";
   OperandMaker make;
   for (int i = 0; i < 300000; ++i) {
     const long double a = make.any();
@@ -390,7 +390,7 @@ TEST(NumberSoftExtended, AgreesWithTheX87Unit) {
 }
 
 TEST(NumberSoftExtended, StoringAndRoundingNearTheBoundaries) {
-  if (LDBL_MANT_DIG != 64 || LDBL_MAX_EXP != 16384) GTEST_SKIP() << "no 80-bit long double here";
+  if (!SCRIBO_X87_LONG_DOUBLE) GTEST_SKIP() << "no x87 long double here";
   std::mt19937_64 rng(99);
   for (int i = 0; i < 200000; ++i) {
     long double x;

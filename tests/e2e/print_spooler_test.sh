@@ -4,8 +4,9 @@
 # program prints its report there, named by SCRIBOMETRIX_LPT1=lp:QUEUE and as the default queue,
 # and each job must hold exactly the bytes the program sends to a printer file. A queue that does
 # not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
-# spooler that goes away before the job is submitted is reported, and the retried job arrives
-# once. The spooler runs as the user who runs the test; root is not needed.
+# job the spooler drops while it waits for its document is sent again as a new one; a spooler
+# that goes away before the job is submitted is reported, and the retried job arrives once.
+# The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
@@ -251,6 +252,26 @@ wait_for_end() {
   program_pid=""
 }
 job_queued() { [ -n "$(lpstat -o "$1" 2>/dev/null)" ]; }
+
+# The spooler drops a job that waits for its document longer than it allows, though it would
+# still take the document for it: the report goes as a new job, without a word to the user.
+stop_cupsd
+echo "MultipleOperationTimeout 1" >>"$work/conf/cupsd.conf"
+start_cupsd || fail "cupsd did not start again"
+add_queue late "$work/out/late.bin"
+start_program "lp:late"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "a job created at the opening" job_queued late
+wait_until "the job dropped by the spooler" eval '! job_queued late'
+type_keys 'n'
+end_keys
+wait_for_end
+wait_for_job late "$work/out/late.bin"
+cmp "$work/out/direct.bin" "$work/out/late.bin" || fail "the job after a dropped one differs from the bytes sent"
+shown 'DEVICE NOT READY' 1 && fail "a job dropped by the spooler was reported as a fault"
+stop_cupsd
+sed -i '/^MultipleOperationTimeout/d' "$work/conf/cupsd.conf"
+start_cupsd || fail "cupsd did not start again"
 
 waiting_for_key_works=no
 if [ -r /proc/self/syscall ]; then

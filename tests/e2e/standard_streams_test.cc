@@ -33,53 +33,14 @@ struct StreamCase {
   std::string err = {};           // standard error
 };
 
-Streams closed_in() {
-  Streams s;
-  s.close_stdin = true;
-  return s;
-}
-Streams closed_out() {
-  Streams s;
-  s.close_stdout = true;
-  return s;
-}
-Streams closed_err() {
-  Streams s;
-  s.close_stderr = true;
-  return s;
-}
-Streams late_keys_nonblocking() {
-  Streams s;
-  s.nonblocking_stdin = true;
-  s.keys_after_ms = 300;
-  return s;
-}
-Streams late_reader_nonblocking() {
-  Streams s;
-  s.nonblocking_stdout = true;
-  s.read_after_ms = 500;
-  return s;
-}
-Streams full_device(bool close_stderr = false) {
-  Streams s;
-  s.stdout_path = "/dev/full";
-  s.close_stderr = close_stderr;
-  return s;
-}
-Streams reader_leaves_early() {
-  Streams s;
-  s.read_limit = 10;
-  return s;
-}
-
 const StreamCase kStreamCases[] = {
     {.name = "plain pipes: a normal end"},
     {.name = "closed standard output: snapshots go nowhere, never to the printer",
-     .streams = closed_out(),
+     .streams = {.close_stdout = true},
      .whole_output = false},
-    {.name = "closed standard error", .streams = closed_err()},
+    {.name = "closed standard error", .streams = {.close_stderr = true}},
     {.name = "closed standard input: the end of the keys, a fatal stop",
-     .streams = closed_in(),
+     .streams = {.close_stdin = true},
      .whole_output = false,
      .whole_printout = false,
      .output_holds = "Input past end of file"},
@@ -88,21 +49,23 @@ const StreamCase kStreamCases[] = {
      .whole_output = false,
      .whole_printout = false,
      .output_holds = "*Break*"},
-    {.name = "non-blocking standard input, keys late", .streams = late_keys_nonblocking()},
-    {.name = "non-blocking standard output, reader late", .streams = late_reader_nonblocking()},
+    {.name = "non-blocking standard input, keys late",
+     .streams = {.nonblocking_stdin = true, .keys_after_ms = 300}},
+    {.name = "non-blocking standard output, reader late",
+     .streams = {.nonblocking_stdout = true, .read_after_ms = 500}},
     {.name = "full standard output",
-     .streams = full_device(),
+     .streams = {.stdout_path = "/dev/full"},
      .status = 1,
      .whole_output = false,
      .whole_printout = false,
      .err = "scribometrix: standard output: No space left on device\n"},
     {.name = "full standard output, standard error closed",
-     .streams = full_device(true),
+     .streams = {.stdout_path = "/dev/full", .close_stderr = true},
      .status = 1,
      .whole_output = false,
      .whole_printout = false},
     {.name = "reader gone after 10 bytes: stops at once, nothing printed",
-     .streams = reader_leaves_early(),
+     .streams = {.read_limit = 10},
      .status = 1,
      .whole_output = false,
      .whole_printout = false,

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/harness/run_program.h"
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
@@ -33,23 +33,6 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-VtOptions in(const TempDir& dir) {
-  VtOptions o;
-  o.colorterm = "truecolor";
-  o.cwd = dir.path();
-  return o;
-}
-
-// From the title to the Enter that starts the scan of `file`.
-void start_scan(VtSession& vt, const std::string& file) {
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
-  vt.type(file + "\r\r");
-  ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter")) << vt.screen_text();
-  vt.type("\r");
-}
-
 // Rows `first`.. of the emulator hold `lines`, and the row after them is empty.
 bool rows_hold(const VtEmulator& vt, int first, const std::vector<std::string>& lines) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -62,9 +45,8 @@ TEST(TerminalEcho, SmallFileIsOnTheScreenBeforeTheOutputChoice) {
   TempDir dir;
   const std::vector<std::string> lines = essay_lines(5);
   dir.write("small.txt", joined(lines));
-  VtSession vt(in(dir));
-  start_scan(vt, "small.txt");
-  ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
+  VtSession vt(true_colour_in(dir));
+  to_output_choice(vt, "small.txt");
   EXPECT_TRUE(shown_on_the_way(vt.received(), 25, 80,
                                [&](const VtEmulator& t) { return rows_hold(t, 1, lines); }));
 }
@@ -73,9 +55,8 @@ TEST(TerminalEcho, LargerFileScrollsByAFewLinesAFrameAndEndsOnItsLastPage) {
   TempDir dir;
   const std::vector<std::string> lines = essay_lines(300);  // 10.5 KB: paced throughout
   dir.write("essay.txt", joined(lines));
-  VtSession vt(in(dir));
-  start_scan(vt, "essay.txt");
-  ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
+  VtSession vt(true_colour_in(dir));
+  to_output_choice(vt, "essay.txt");
   const std::string& out = vt.received();
   // The first frame of the echo holds its first few lines only, not a screenful.
   EXPECT_TRUE(shown_on_the_way(out, 25, 80, [&](const VtEmulator& t) {
@@ -93,7 +74,7 @@ TEST(TerminalEcho, LargerFileScrollsByAFewLinesAFrameAndEndsOnItsLastPage) {
 TEST(TerminalEcho, WindowResizedDuringTheEchoGetsTheNoticeAndAFullRedraw) {
   TempDir dir;
   dir.write("essay.txt", joined(essay_lines(600)));  // 21 KB: paced for a whole second
-  VtSession vt(in(dir));
+  VtSession vt(true_colour_in(dir));
   start_scan(vt, "essay.txt");
   ASSERT_TRUE(vt.wait_for_text("of the essay, a sentence.")) << vt.screen_text();
   vt.resize(20, 60);
@@ -109,7 +90,7 @@ TEST(TerminalEcho, WindowResizedDuringTheEchoGetsTheNoticeAndAFullRedraw) {
 TEST(TerminalEcho, SignalDuringTheEchoHandsTheTerminalBack) {
   TempDir dir;
   dir.write("essay.txt", joined(essay_lines(600)));
-  VtSession vt(in(dir));
+  VtSession vt(true_colour_in(dir));
   start_scan(vt, "essay.txt");
   ASSERT_TRUE(vt.wait_for_text("of the essay, a sentence.")) << vt.screen_text();
   vt.signal(SIGTERM);

@@ -8,29 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "tests/harness/run_program.h"
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
-
-VtOptions in(const TempDir& dir) {
-  VtOptions o;
-  o.colorterm = "truecolor";
-  o.cwd = dir.path();
-  return o;
-}
-
-// From the file prompts to the output choice: the file named, no prefix, the disk "inserted".
-void analyse(VtSession& vt, const std::string& file) {
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
-  vt.type(file + "\r\r");
-  ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter")) << vt.screen_text();
-  vt.type("\r");
-  ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
-}
 
 void expect_handed_back(VtSession& vt) {
   EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
@@ -41,8 +23,8 @@ void expect_handed_back(VtSession& vt) {
 TEST(TerminalFlow, NormalEndLeavesTheLastScreenAndHandsTheTerminalBack) {
   TempDir dir;
   dir.write("essay.txt", "The cat sat on the mat. It was a very comfortable arrangement.\r\n");
-  VtSession vt(in(dir));
-  analyse(vt, "essay.txt");
+  VtSession vt(true_colour_in(dir));
+  to_output_choice(vt, "essay.txt");
   ASSERT_FALSE(HasFatalFailure());
   vt.type("s");
   ASSERT_TRUE(vt.wait_for_text("Proof read another file Y/N:")) << vt.screen_text();
@@ -61,21 +43,13 @@ TEST(TerminalFlow, NormalEndLeavesTheLastScreenAndHandsTheTerminalBack) {
 TEST(TerminalFlow, FatalStopWaitsForAKeyThenHandsTheTerminalBack) {
   TempDir dir;
   dir.write("empty.txt", "");
-  VtSession vt(in(dir));
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
-  vt.type("empty.txt\r\r");
-  ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter"));
-  vt.type("\r");
+  VtSession vt(true_colour_in(dir));
+  start_scan(vt, "empty.txt");
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(vt.wait_for_text("Input past end of file in line 160 of module SCRIBOMX"))
       << vt.screen_text();
   ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system"));
-  for (int i = 0; i < 50 && vt.running(); ++i) {  // keys in the pause before the wait are dropped
-    vt.function_key(1);
-    vt.wait_until([&] { return !vt.running(); }, 200);
-  }
-  const int status = vt.wait_exit();
+  const int status = press_until_exit(vt, vt.encode_function_key(1));
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
   expect_handed_back(vt);
@@ -103,8 +77,8 @@ TEST(TerminalFlow, FileOfEscapeSequencesIsShownAsGlyphsOnly) {
     }
     ::close(fd);
   });
-  VtSession vt(in(dir));
-  analyse(vt, "evil.txt");
+  VtSession vt(true_colour_in(dir));
+  to_output_choice(vt, "evil.txt");
   writer.join();
   ASSERT_FALSE(HasFatalFailure());
 
@@ -127,8 +101,8 @@ TEST(TerminalFlow, FileOfEscapeSequencesIsShownAsGlyphsOnly) {
 TEST(TerminalFlow, BellsInAFileRingWithTheFrames) {
   TempDir dir;
   dir.write("bells.txt", std::string(20000, '\a') + "end. ");
-  VtSession vt(in(dir));
-  analyse(vt, "bells.txt");
+  VtSession vt(true_colour_in(dir));
+  to_output_choice(vt, "bells.txt");
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_GE(vt.bells(), 1);
   EXPECT_LE(vt.bells(), 100);
@@ -138,7 +112,7 @@ TEST(TerminalFlow, RedirectedInputAnswersThePromptsOnTheTerminalScreen) {
   TempDir dir;
   dir.write("essay.txt", "One sentence here.\r\n");
   dir.write("answers", "essay.txt\r\r");
-  VtOptions options = in(dir);
+  VtOptions options = true_colour_in(dir);
   options.stdin_file = dir.path() + "/answers";
   VtSession vt(options);
   // Every key wait but the line input reads the terminal.
@@ -161,7 +135,7 @@ TEST(TerminalFlow, RedirectedInputAnswersThePromptsOnTheTerminalScreen) {
 // takes its number and passes for the keys.
 TEST(TerminalFlow, ClosedInputEndsTheAnswerWithTheFatalStop) {
   TempDir dir;
-  VtOptions options = in(dir);
+  VtOptions options = true_colour_in(dir);
   options.close_stdin = true;
   VtSession vt(options);
   ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
@@ -177,12 +151,11 @@ TEST(TerminalFlow, ClosedInputEndsTheAnswerWithTheFatalStop) {
 
 TEST(TerminalFlow, RedirectedOutputKeepsTheScreenOnTheTerminal) {
   TempDir dir;
-  VtOptions options = in(dir);
+  VtOptions options = true_colour_in(dir);
   options.stdout_to_null = true;
   VtSession vt(options);
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
+  to_file_prompt(vt);
+  ASSERT_FALSE(HasFatalFailure());
   vt.type("x", VTERM_MOD_CTRL);  // Ctrl+X types its glyph
   ASSERT_TRUE(vt.wait_for_text_at(12, 42, "↑"));
   vt.type("c", VTERM_MOD_CTRL);

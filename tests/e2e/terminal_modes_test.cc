@@ -7,16 +7,10 @@
 #include <string>
 
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
-
-void to_file_prompt(VtSession& vt) {
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? ")) << vt.screen_text();
-  ASSERT_TRUE(vt.wait_until([&] { return vt.cursor_visible(); }));
-}
 
 // Ctrl+C at the prompt, then keys until the program has ended; its wait status. `seen`: the
 // window shows the screen, not the too-small notice.
@@ -25,11 +19,18 @@ int break_and_end(VtSession& vt, bool seen = true) {
   if (seen) {
     EXPECT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
   }
-  for (int i = 0; i < 50 && vt.running(); ++i) {
-    vt.type("x");
-    vt.wait_until([&] { return !vt.running(); }, 200);
-  }
-  return vt.wait_exit();
+  return press_until_exit(vt, "x");
+}
+
+// "ab" typed at the file name prompt, then the window made smaller than the screen: the notice
+// is up.
+void answer_in_a_small_window(VtSession& vt) {
+  to_file_prompt(vt);
+  if (::testing::Test::HasFatalFailure()) return;
+  vt.type("ab");
+  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
+  vt.resize(10, 60);
+  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
 }
 
 std::size_t count_of(const std::string& text, const std::string& part) {
@@ -135,11 +136,8 @@ TEST(TerminalModes, LinuxConsoleCursorShapesByItsOwnSequences) {
 // cursor below them for the shell.
 TEST(TerminalModes, EndInASmallWindowLeavesTheLowestRowsWithText) {
   VtSession vt;
-  to_file_prompt(vt);
-  vt.type("ab");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 42, "ab"));
-  vt.resize(10, 60);
-  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+  answer_in_a_small_window(vt);
+  ASSERT_FALSE(HasFatalFailure());
   const int status = break_and_end(vt, false);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(vt.screen_text().find("Please enlarge"), std::string::npos) << vt.screen_text();
@@ -151,6 +149,44 @@ TEST(TerminalModes, EndInASmallWindowLeavesTheLowestRowsWithText) {
   EXPECT_EQ(vt.cell(1, 1).bg.index, 19);  // blue of the 256 colours
   EXPECT_TRUE(vt.cursor_visible());
   EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+}
+
+// A terminating signal in a small window, and a stop there: the notice gives way to the
+// screen as far as the window holds it, the cursor at the answer's end.
+TEST(TerminalModes, SignalInASmallWindowLeavesTheLowestRowsWithText) {
+  for (int sig : {SIGTERM, SIGHUP, SIGTSTP}) {
+    SCOPED_TRACE(sig);
+    VtSession vt;
+    answer_in_a_small_window(vt);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::size_t start = vt.received().size();
+    vt.signal(sig);
+    if (sig == SIGTSTP) {
+      // No job-control shell: the program is back at once, after its hand-back.
+      ASSERT_TRUE(vt.wait_until(
+          [&] { return vt.received().find("\x1b[?25h", start) != std::string::npos; }));
+    } else {
+      const int status = vt.wait_exit(10000);
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), sig);
+    }
+    // Screen rows 3 to 12, cut at column 60.
+    const std::string handed_back = vt.received().substr(start);
+    EXPECT_TRUE(shown_on_the_way(handed_back, 10, 60, [](const VtEmulator& shown) {
+      return shown.row_text(10) == std::string(29, ' ') + "File name:? ab" &&
+             shown.cursor_row() == 10 && shown.cursor_column() == 44 &&
+             shown.screen_text().find("Please enlarge") == std::string::npos;
+    })) << handed_back;
+    if (sig != SIGTSTP) {
+      vt.wait_closed(500);
+      EXPECT_EQ(vt.screen_text().find("Please enlarge"), std::string::npos) << vt.screen_text();
+      EXPECT_EQ(vt.row_text(10), std::string(29, ' ') + "File name:? ab") << vt.screen_text();
+      EXPECT_EQ(vt.cursor_row(), 10);
+      EXPECT_EQ(vt.cursor_column(), 44);
+      EXPECT_TRUE(vt.cursor_visible());
+      EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+    }
+  }
 }
 
 TEST(TerminalModes, EnterTypedAheadInLineModeIsEnter) {

@@ -10,6 +10,7 @@
 #include "tests/harness/run_program.h"
 #include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
@@ -21,14 +22,6 @@ std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
-}
-
-// Waits for the title and leaves it with the space bar; the file name prompt is then up.
-void to_file_prompt(VtSession& vt) {
-  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-  vt.type(" ");
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? ")) << vt.screen_text();
-  ASSERT_TRUE(vt.wait_until([&] { return vt.cursor_visible(); }));
 }
 
 VtOptions true_colour() {
@@ -163,16 +156,6 @@ TEST(TerminalSession, LineEditorKeysFromARealTerminal) {
   vt.type("ok\r");
   ASSERT_TRUE(vt.wait_for_text_at(14, 30, "Drive\\path:? "));
   EXPECT_EQ(vt.row_text(12), std::string(29, ' ') + "File name:? ok");
-}
-
-// Presses `key` until the program ends (the stop sequence drops keys typed during its pause);
-// its wait status.
-int press_until_exit(VtSession& vt, const std::string& key) {
-  for (int i = 0; i < 50 && vt.running(); ++i) {
-    vt.type(key);
-    vt.wait_until([&] { return !vt.running(); }, 200);
-  }
-  return vt.wait_exit();
 }
 
 // The terminal is handed back as it was found: modes, rendition, cursor and its shape.

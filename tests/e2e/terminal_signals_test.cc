@@ -10,15 +10,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "tests/harness/run_program.h"
 #include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
 
 namespace scribo::e2e {
 namespace {
@@ -66,12 +70,6 @@ class Pty {
   std::string path_;
   std::string received_;
 };
-
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // Calls `step` until `done` holds or 10 seconds have passed.
 bool eventually(const std::function<bool()>& done, const std::function<void()>& step) {
@@ -147,13 +145,8 @@ TEST(TerminalModeSignal, ConsoleAndPrinterArePutBack) {
     options.cwd = dir.path();
     options.env = {{"SCRIBOMETRIX_LPT1", printer.path()}};
     VtSession vt(options);
-    ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
-    vt.type(" ");
-    ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? "));
-    vt.type("essay.txt\r\r");
-    ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter")) << vt.screen_text();
-    vt.type("\r");
-    ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
+    to_output_choice(vt, "essay.txt");
+    ASSERT_FALSE(HasFatalFailure());
     vt.type("p");
     ASSERT_TRUE(vt.wait_for_text("Turn on printer and press ENTER")) << vt.screen_text();
     vt.type("\r");
@@ -170,6 +163,45 @@ TEST(TerminalModeSignal, ConsoleAndPrinterArePutBack) {
     EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes())) << sig;
     EXPECT_TRUE(vt.cursor_visible()) << sig;
   }
+}
+
+// Whether the process has ended (a zombie not yet waited for), read without waiting for it.
+bool ended(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close == std::string::npos || line.compare(close + 1, 3, " Z ") == 0;
+}
+
+// A non-blocking terminal whose output is full when the signal comes: the hand-back waits for
+// room, so the cursor and the Alt mode are still given back.
+TEST(TerminalModeSignal, NonBlockingFullTerminalStillGetsItsHandBack) {
+  VtSession vt;
+  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
+  vt.settle();
+  ASSERT_FALSE(vt.cursor_visible());
+  // The program shares this open terminal: it is non-blocking for the program too.
+  const int fd = vt.slave_fd();
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  const std::string junk(4096, 'x');
+  for (std::size_t size = junk.size(); size > 0; size /= 2) {
+    while (::write(fd, junk.data(), size) > 0) {
+    }
+  }
+  const std::size_t start = vt.received().size();
+  vt.signal(SIGTERM);
+  // Not read for a while: the hand-back finds the terminal full.
+  for (int i = 0; i < 30 && !ended(vt.pid()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const int status = vt.wait_exit(10000);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  vt.wait_closed(300);
+  EXPECT_NE(vt.received().find("\x1b[?1036r", start), std::string::npos);
+  EXPECT_TRUE(vt.cursor_visible());
+  EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
 }
 
 }  // namespace

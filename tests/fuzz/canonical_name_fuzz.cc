@@ -1,7 +1,8 @@
 // Names of any bytes: their canonical names against a component-by-component model of the rules
 // kept here, the canonical name of a canonical name being itself, the open of a channel giving
 // only the codes the name calls for, and, in a small tree of real files, the host file that a
-// canonical name reaches being exactly the one its components denote.
+// canonical name reaches being exactly the one its components denote: the tree is the working
+// directory of the host file system, beside a sibling that differs only in letter case.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -170,18 +172,28 @@ constexpr const char* kTree[] = {
 };
 
 struct Sandbox {
-  std::string host;       // "/tmp/SF123456"
+  std::string host;       // "/tmp/Sf123456"
+  std::string decoy;      // "/tmp/SF123456", empty: what the name reaches when looked up by name
   std::string canonical;  // "C:\TMP\SF123456"
+  std::unique_ptr<scribo::HostFileSystem> files;  // with the sandbox as its working directory
 
   Sandbox() {
     for (int n = getpid() % 1000000;; ++n) {
       char path[32];
       std::snprintf(path, sizeof path, "/tmp/SF%06d", n % 1000000);
+      if (::mkdir(path, 0700) != 0) {
+        if (errno != EEXIST) std::abort();
+        continue;
+      }
+      decoy = path;
+      path[6] = 'f';
       if (::mkdir(path, 0700) == 0) {
         host = path;
         break;
       }
-      if (errno != EEXIST) std::abort();
+      const int error = errno;
+      ::rmdir(decoy.c_str());
+      if (error != EEXIST) std::abort();
     }
     for (std::string_view entry : kTree) {
       const std::string path = host + "/" + std::string(entry);
@@ -196,33 +208,22 @@ struct Sandbox {
     }
     canonical = "C:";
     for (char c : host) canonical += c == '/' ? '\\' : upper(c);
+    const int back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (back < 0 || ::chdir(host.c_str()) != 0) std::abort();
+    files = scribo::make_posix_file_system();
+    if (::fchdir(back) != 0) std::abort();
+    ::close(back);
+    if (files->current_directory('C') != canonical.substr(3)) std::abort();
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(instance().host, ignored);
+      std::filesystem::remove_all(instance().decoy, ignored);
     });
   }
   static Sandbox& instance() {
     static Sandbox sandbox;
     return sandbox;
   }
-};
-
-// The host file system with the sandbox as the current directory.
-class SandboxFiles : public scribo::HostFileSystem {
- public:
-  SandboxFiles() : posix_(scribo::make_posix_file_system()) {}
-  char current_drive() override { return 'C'; }
-  std::optional<std::string> current_directory(char drive) override {
-    if (drive != 'C') return std::nullopt;
-    return Sandbox::instance().canonical.substr(3);
-  }
-  // Names are looked up from the root: the sandbox is not the process's working directory.
-  std::unique_ptr<scribo::HostFile> open_for_reading(const scribo::HostFileName& name) override {
-    return posix_->open_for_reading({name.canonical, name.as_typed, 0});
-  }
-
- private:
-  std::unique_ptr<scribo::HostFileSystem> posix_;
 };
 
 bool short_character(char c) {
@@ -248,10 +249,12 @@ std::string allowed(std::string_view text, std::size_t count, bool blanks) {
   return out;
 }
 
+using Tree = std::span<const char* const>;
+
 // The names of the tree's directory `dir` ("" for the top), in byte order.
-std::vector<std::string> names_in(const std::string& dir) {
+std::vector<std::string> names_in(Tree tree, const std::string& dir) {
   std::vector<std::string> names;
-  for (std::string_view entry : kTree) {
+  for (std::string_view entry : tree) {
     if (entry.back() == '/') entry.remove_suffix(1);
     if (entry.size() <= dir.size() || entry.substr(0, dir.size()) != dir) continue;
     const std::string_view rest = entry.substr(dir.size());
@@ -261,16 +264,17 @@ std::vector<std::string> names_in(const std::string& dir) {
   return names;
 }
 
-bool is_directory(const std::string& path) {
-  for (std::string_view entry : kTree) {
+bool is_directory(Tree tree, const std::string& path) {
+  for (std::string_view entry : tree) {
     if (entry.back() == '/' && entry.substr(0, entry.size() - 1) == path) return true;
   }
   return false;
 }
 
 // Exact name, else the first that differs only in letter case, else the long name of the alias.
-std::optional<std::string> find_in(const std::string& dir, const std::string& component) {
-  const std::vector<std::string> names = names_in(dir);
+std::optional<std::string> find_in(Tree tree, const std::string& dir,
+                                   const std::string& component) {
+  const std::vector<std::string> names = names_in(tree, dir);
   for (const std::string& n : names) {
     if (n == component) return n;
   }
@@ -297,9 +301,12 @@ std::optional<std::string> find_in(const std::string& dir, const std::string& co
 
 enum class HostResult { kFile, kNoDirectory, kNotFound, kIsDirectory };
 
-// Opens a canonical name inside the sandbox and checks what it reaches.
-void check_host(const std::string& canonical, std::string_view typed) {
+// Opens a canonical name inside the sandbox and checks what it reaches: the tree when the name
+// comes from the working directory, the empty sibling when the sandbox is looked up by name.
+void check_host(const scribo::CanonicalName& name, std::string_view typed) {
   const Sandbox& box = Sandbox::instance();
+  const std::string& canonical = name.text;
+  const Tree tree = name.from_current_directory > box.canonical.size() ? Tree(kTree) : Tree();
   std::string normal = canonical;
   std::replace(normal.begin(), normal.end(), '/', '\\');
   if (normal.rfind(box.canonical, 0) != 0) return;  // outside the tree: not touched
@@ -318,8 +325,8 @@ void check_host(const std::string& canonical, std::string_view typed) {
   std::string path;  // host path below the sandbox
   for (std::size_t k = 0; k + 1 < parts.size() && want == HostResult::kFile; ++k) {
     if (parts[k].empty()) continue;
-    const std::optional<std::string> n = find_in(path.empty() ? "" : path + "/", parts[k]);
-    if (!n || !is_directory(path.empty() ? *n : path + "/" + *n)) {
+    const std::optional<std::string> n = find_in(tree, path.empty() ? "" : path + "/", parts[k]);
+    if (!n || !is_directory(tree, path.empty() ? *n : path + "/" + *n)) {
       want = HostResult::kNoDirectory;
     } else {
       path = path.empty() ? *n : path + "/" + *n;
@@ -329,19 +336,19 @@ void check_host(const std::string& canonical, std::string_view typed) {
     if (parts.back().empty()) {
       want = HostResult::kIsDirectory;
     } else if (const std::optional<std::string> n =
-                   find_in(path.empty() ? "" : path + "/", parts.back())) {
+                   find_in(tree, path.empty() ? "" : path + "/", parts.back())) {
       path = path.empty() ? *n : path + "/" + *n;
-      if (is_directory(path)) want = HostResult::kIsDirectory;
+      if (is_directory(tree, path)) want = HostResult::kIsDirectory;
     } else {
       want = HostResult::kNotFound;
     }
   }
 
-  SandboxFiles files;
   HostResult got = HostResult::kFile;
   std::string content;
   try {
-    std::unique_ptr<scribo::HostFile> file = files.open_for_reading({canonical, canonical, 0});
+    std::unique_ptr<scribo::HostFile> file =
+        box.files->open_for_reading({name.text, name.as_typed, name.from_current_directory});
     std::uint8_t buffer[128];
     const std::size_t n = file->read(buffer);
     content.assign(reinterpret_cast<const char*>(buffer), n);
@@ -407,14 +414,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view name(reinterpret_cast<const char*>(data + 1), size - 1);
 
   scribo::testing::FakeFileSystem fake;
-  SandboxFiles sandbox;
   scribo::HostFileSystem* files = &fake;
   std::map<char, std::string> directories;
   if (choice < 4) {
     fake.directories = {{'C', kDirectories[choice]}, {'A', "DATA"}};
     directories = fake.directories;
   } else {
-    files = &sandbox;
+    files = Sandbox::instance().files.get();
     directories = {{'C', Sandbox::instance().canonical.substr(3)}};
   }
 
@@ -458,7 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          !separator((*canonical)[full.from_current_directory - 1]))) {
       fail("the current directory's part ends inside a component", name);
     }
-    if (choice == 4) check_host(*canonical, name);
+    if (choice == 4) check_host(full, name);
   }
 
   if (choice < 4) {

@@ -18,7 +18,7 @@ namespace {
 
 using scribo::SoftExtended;
 
-static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384, "needs the x87 long double");
+static_assert(SCRIBO_X87_LONG_DOUBLE, "needs the x87 long double");
 
 struct Bits {
   std::uint64_t significand = 0;

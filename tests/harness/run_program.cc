@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace scribo::e2e {
 
@@ -49,18 +46,21 @@ std::vector<std::string> ProgramRun::screen_with(const std::string& text) const 
 
 namespace {
 
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
-
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
   fd = -1;
 }
 
 }  // namespace
+
+std::vector<std::string> program_command() {
+  std::vector<std::string> command;
+  const char* emulator = std::getenv("SCRIBO_E2E_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0') command.emplace_back(emulator);
+  const char* binary = std::getenv("SCRIBO_E2E_BINARY");
+  command.emplace_back(binary != nullptr && *binary != '\0' ? binary : SCRIBO_BINARY);
+  return command;
+}
 
 HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams,
                                  const std::string& cwd, const Environment& env)
@@ -81,14 +81,10 @@ HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams
   }
 
   // Everything the child needs is made before fork(): it only calls async-signal-safe functions.
-  std::vector<std::string> env_strings;
-  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
-  for (const auto& [name, value] : env) env_strings.push_back(name + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::string binary = SCRIBO_BINARY;
-  char* argv[] = {binary.data(), nullptr};
+  std::vector<std::string> env_strings = environment_with(env);
+  const std::vector<char*> envp = exec_vector(env_strings);
+  std::vector<std::string> command = streams.command.empty() ? program_command() : streams.command;
+  const std::vector<char*> argv = exec_vector(command);
 
   start_ms_ = now_ms();
   pid_ = ::fork();
@@ -100,14 +96,8 @@ HeadlessProgram::HeadlessProgram(const std::string& keys, const Streams& streams
     if (streams.close_stdin) ::close(0);
     if (streams.close_stdout) ::close(1);
     if (streams.close_stderr) ::close(2);
-    rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::execve(binary.c_str(), argv, envp.data());
+    prepare_child(cwd.c_str());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ::close(in_pipe[0]);

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/harness/child_process.h"
+
 namespace scribo::e2e {
 
 struct ProgramRun {
@@ -18,7 +20,10 @@ struct ProgramRun {
   std::vector<std::string> screen_with(const std::string& text) const;
 };
 
-using Environment = std::vector<std::pair<std::string, std::string>>;
+// The program under test as a command: the built binary, or the one the environment variable
+// SCRIBO_E2E_BINARY names, after the emulator SCRIBO_E2E_EMULATOR names if set (a cross-built
+// binary runs under qemu-user). Paths, not names looked up.
+std::vector<std::string> program_command();
 
 // How a headless run's standard streams are set up. By default standard input is a pipe that
 // gets the keys and is then closed, standard output and standard error are pipes read at once.
@@ -28,12 +33,14 @@ struct Streams {
   bool nonblocking_stdin = false;
   int keys_after_ms = 0;  // the keys are written only this long after the start
   bool close_stdout = false;
-  std::string stdout_path;  // standard output opened on this path instead of a pipe
+  std::string stdout_path = {};  // standard output opened on this path instead of a pipe
   bool nonblocking_stdout = false;
   int read_after_ms = 0;  // the reader of standard output starts this late
   // The reader leaves after this many bytes, as `head -c` does.
   std::size_t read_limit = std::string::npos;
   bool close_stderr = false;
+  // The command run instead of program_command(), for comparing two builds.
+  std::vector<std::string> command = {};
 };
 
 // The built program running headless, in the directory `cwd` with the extra environment `env`,

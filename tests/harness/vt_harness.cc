@@ -1,12 +1,12 @@
 #include "tests/harness/vt_harness.h"
 #include "platform/cp437.h"
+#include "tests/harness/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,12 +18,6 @@
 
 namespace scribo::e2e {
 namespace {
-
-long long now_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 std::string cell_glyph(const VTermScreenCell& c) {
   std::string s;
@@ -129,6 +123,21 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     throw std::runtime_error("typing ahead failed");
   }
 
+  // Everything the child needs is made before fork(): it only calls async-signal-safe functions.
+  Environment set{{"TERM", options.term}};
+  std::vector<std::string> unset;
+  if (options.colorterm.empty()) {
+    unset.emplace_back("COLORTERM");
+  } else {
+    set.emplace_back("COLORTERM", options.colorterm);
+  }
+  set.insert(set.end(), options.env.begin(), options.env.end());
+  std::vector<std::string> env_strings = environment_with(set, unset);
+  const std::vector<char*> envp = exec_vector(env_strings);
+  std::vector<std::string> command{options.program};
+  command.insert(command.end(), options.args.begin(), options.args.end());
+  const std::vector<char*> argv = exec_vector(command);
+
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -142,24 +151,8 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     ::dup2(slave_, 2);
     if (slave_ > 2) ::close(slave_);
     if (options.close_stdin) ::close(0);
-    rlimit no_core{0, 0};
-    ::setrlimit(RLIMIT_CORE, &no_core);
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    ::setenv("TERM", options.term.c_str(), 1);
-    if (options.colorterm.empty()) {
-      ::unsetenv("COLORTERM");
-    } else {
-      ::setenv("COLORTERM", options.colorterm.c_str(), 1);
-    }
-    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv{const_cast<char*>(options.program.c_str())};
-    for (const std::string& a : options.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
+    prepare_child(options.cwd.c_str());
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   if (!options.keep_slave) {

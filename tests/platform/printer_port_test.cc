@@ -6,7 +6,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#if SCRIBO_SPOOLER_CLIENT
 #include <cups/cups.h>
+#endif
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -151,11 +153,18 @@ TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
 }
 
+// The spooler's client reads its server setting again.
+void reread_spooler_server() {
+#if SCRIBO_SPOOLER_CLIENT
+  cupsSetServer(nullptr);
+#endif
+}
+
 // Without a spooler to ask, no queue exists and there is no default destination: the open is
 // refused before anything is sent. The spooler itself is tried in the whole-program test.
 TEST_F(PrinterPortTest, SpoolerThatCannotBeReachedIsNotThere) {
   ScopedEnv server("CUPS_SERVER", dir_ + "/no-scheduler.sock");
-  cupsSetServer(nullptr);  // the client reads the setting again
+  reread_spooler_server();
   ScopedEnv unset2("SCRIBOMETRIX_LPT2", "");
   for (const char* setting : {"lp:office", "lp", ""}) {
     ScopedEnv lpt("SCRIBOMETRIX_LPT1", setting);
@@ -170,7 +179,7 @@ TEST_F(PrinterPortTest, SpoolerThatCannotBeReachedIsNotThere) {
   if (!std::filesystem::exists("/dev/lp1") && !std::filesystem::exists("/dev/usb/lp1")) {
     EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT2:", ChannelMode::kOutput); }), 68);
   }
-  cupsSetServer(nullptr);
+  reread_spooler_server();
 }
 
 }  // namespace

@@ -168,6 +168,15 @@ async function type(page, text) {
   }
 }
 
+// From the file name prompt to the insert-disk box: `name` answered, no prefix.
+async function toInsertDisk(page, name) {
+  await waitForText(page, 'File name:');
+  await type(page, name + '\r');
+  await waitForText(page, 'Drive\\path:');
+  await type(page, '\r');
+  await waitForText(page, 'Insert data disk');
+}
+
 async function give(page, ...names) {
   const picker = await page.$('#files');
   await picker.uploadFile(...names.map((name) => path.join(files, name)));
@@ -288,11 +297,7 @@ try {
   const shown = await page.$eval('#printer-output', (pre) => pre.textContent);
   checks += 1;
   if (!shown.includes('Reader index level:')) fail('the printed report is not shown: ' + shown);
-  await waitForText(page, 'File name:');
-  await type(page, 'meetin~1.txt\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
+  await toInsertDisk(page, 'meetin~1.txt');
   await type(page, '\r');
   await waitForText(page, 'Send output to');
   await type(page, 's');
@@ -307,11 +312,7 @@ try {
   const stop = runNative(' NOTERM.TXT\r\r\rs', files);
   await give(page, 'noterm.txt');
   await type(page, ' ');
-  await waitForText(page, 'File name:');
-  await type(page, 'NOTERM.TXT\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
+  await toInsertDisk(page, 'NOTERM.TXT');
   await type(page, '\r');
   await waitForText(page, 'Send output to');
   await type(page, 's');
@@ -345,11 +346,7 @@ try {
   await waitFor(page, 'drive C: lists the folder',
       `[...document.querySelectorAll('#drive-list li')].some((li) => li.textContent === 'notes\\\\')`);
   await type(page, ' ');
-  await waitForText(page, 'File name:');
-  await type(page, 'notes\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
+  await toInsertDisk(page, 'notes');
   await type(page, '\r');
   await compareStopScreen(page, 'the folder', folder);
   await hitKeyUntilEnd(page);
@@ -364,11 +361,7 @@ try {
   fs.utimesSync(stalePath, later, later);
   const stale = runNative(' stale.txt\r\r\rsn', files);
   await type(page, ' ');
-  await waitForText(page, 'File name:');
-  await type(page, 'stale.txt\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
+  await toInsertDisk(page, 'stale.txt');
   await type(page, '\r');
   await waitForText(page, 'BAD DISK. REPLACE AND PRESS ENTER.');
   // The disk replaced: the file given again, and the read tried again.
@@ -385,11 +378,7 @@ try {
   const big = runNative(' large.txt\r\r\rsn', files);
   await give(page, 'large.txt');
   await type(page, ' ');
-  await waitForText(page, 'File name:');
-  await type(page, 'large.txt\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
+  await toInsertDisk(page, 'large.txt');
   const started = Date.now();
   await type(page, '\r');
   await waitForText(page, 'Send output to', 180000);
