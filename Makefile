@@ -1,5 +1,6 @@
-# Set-up and everyday commands. `make run` and `make test` work on a fresh Debian machine:
-# run as root, they first install whatever build and test packages are missing.
+# Set-up and everyday commands. `make run` and `make test` work on a fresh Debian machine: they
+# first install the packages they need that are missing (as root, or through sudo, without their
+# recommendations). On a machine without make, `tools/make` installs it first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -8,14 +9,30 @@ FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
-BUILD_PACKAGES = cmake g++ make pkg-config libgtest-dev libncurses-dev libcups2-dev
-TEST_PACKAGES  = libvterm-dev tmux groff-base man-db mandoc cups cups-client \
-                 clang libclang-rt-14-dev clang-tidy cppcheck
-CROSS_PACKAGES = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
-                 g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
+# The Debian packages each step needs; tools/install-packages installs those missing.
+BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
+TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
+                   clang libclang-rt-14-dev clang-tidy cppcheck git
+PACKAGE_PACKAGES = dpkg-dev file
+LINT_PACKAGES    = lintian
+CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
+                   g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
-.PHONY: all deps test-deps build run test unit asan e2e fuzz lint bench clean install package \
-        screenshots cross-test
+# The Debian package test installs the package into /usr and removes it again: it runs only when
+# asked, `make test SCRIBO_PACKAGE_TEST=1` (as root or through sudo).
+ifeq ($(SCRIBO_PACKAGE_TEST),1)
+TEST_PACKAGES += $(PACKAGE_PACKAGES) $(LINT_PACKAGES)
+CTEST_SELECT   =
+export SCRIBO_PACKAGE_TEST
+else
+CTEST_SELECT   = -LE package
+endif
+
+CONFIGURE = cmake -S . -B $(BUILD)
+CTEST     = ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+.PHONY: all deps test-deps program configure build run test unit asan e2e fuzz lint bench clean \
+        install package screenshots cross-test
 
 all: build
 
@@ -25,28 +42,36 @@ deps:
 test-deps:
 	@tools/install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
-$(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The program alone, built quietly: standard output carries nothing but the program's screens.
+program: deps
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE) -DSCRIBO_TESTS=OFF >/dev/null
+	@echo "building $(BUILD)/scribometrix" >&2
+	@cmake --build $(BUILD) -j $(JOBS) --target scribometrix >/dev/null
 
-build: deps $(BUILD)/Makefile
+run: program
+	@$(BUILD)/scribometrix
+
+# Configured with the tests on every call, so that a library or tool installed since is found;
+# a library the tests need that is still missing stops the configuration, naming it.
+configure: test-deps
+	$(CONFIGURE) -DSCRIBO_TESTS=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
-	$(BUILD)/scribometrix
-
 unit: build
-	cd $(BUILD) && ctest -L unit --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(CTEST) -L unit
 
 e2e: build
-	cd $(BUILD) && ctest -L e2e --output-on-failure -j $(JOBS)
+	cd $(BUILD) && $(CTEST) -L e2e $(CTEST_SELECT)
 
 asan: test-deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSCRIBO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target scribo_unit_tests
-	cd $(ASAN_BUILD) && ctest -L unit --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && $(CTEST) -L unit
 
-test: test-deps build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+test: build
+	cd $(BUILD) && $(CTEST) $(CTEST_SELECT)
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
 	$(MAKE) --no-print-directory lint
@@ -68,23 +93,25 @@ cross-test: test-deps build
 	JOBS=$(JOBS) tools/cross-test $(BUILD)
 
 # clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
-lint: test-deps $(BUILD)/Makefile
+lint: configure
 	tools/lint $(BUILD)
 
 # Speed and memory figures against wc and cat (docs/performance.md); never part of `make test`.
-bench: test-deps build
+bench: configure
 	BUILD=$(BUILD) bench/run
 
 # `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs.
-install: build
+install: program
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, written as $(BUILD)/scribometrix_*.deb.
-package: build
+package: program
+	@tools/install-packages $(PACKAGE_PACKAGES)
+	$(CONFIGURE)
 	cd $(BUILD) && cpack -G DEB
 
 # Regenerates the README's pictures in docs/images/ from the real program in a pseudo-terminal.
-screenshots: test-deps $(BUILD)/Makefile
+screenshots: configure
 	cmake --build $(BUILD) -j $(JOBS) --target scribometrix screenshots_tool
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
@@ -98,6 +125,8 @@ clean:
 WEB_BUILD    ?= build-wasm
 WEB_SITE     ?= build-web
 WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+# The browser test is one of the whole-program tests: it needs these before the build is configured.
+TEST_PACKAGES += $(WEB_PACKAGES)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
 WEB_ENV       = NODE_PATH=/usr/share/nodejs
 

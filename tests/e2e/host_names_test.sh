@@ -67,26 +67,24 @@ echo "capitals." >"$work/locked/UPPER.TXT"
 echo "as typed." >"$work/locked/Mixed.Txt"
 echo "in notes." >"$work/locked/Notes/x.txt"
 chmod -R a+rX "$work/locked"
-chmod 711 "$work/locked"
+# Searchable, not listable: by others (as root the program runs as uid 65534) and by its owner.
+chmod 311 "$work/locked"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
   if command -v setpriv >/dev/null && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
     as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     cp "$binary" "$work/scribometrix" && chmod 755 "$work/scribometrix" && binary=$work/scribometrix
   else
-    as_user=(skip)
+    echo "FAIL: as root, search-only directories need setpriv to an unprivileged user (uid 65534)"
+    exit 1
   fi
 fi
-if [ "${as_user[*]}" = skip ]; then
-  echo "skipped: search-only directories need a user without privileges (setpriv to uid 65534)"
-else
-  expect_text "search-only parent of the working directory" "in work\\." "$work/locked/work" a.txt "${as_user[@]}"
-  expect_text "small letters in a search-only directory" "small letters\\." "$work/locked/work" '..\lower.txt' "${as_user[@]}"
-  expect_text "capitals in a search-only directory" "capitals\\." "$work/locked/work" '..\upper.txt' "${as_user[@]}"
-  expect_text "as typed in a search-only directory" "as typed\\." "$work" 'locked\Mixed.Txt' "${as_user[@]}"
-  expect_text "typed through a search-only directory" "in notes\\." "$work" 'locked\Notes\x.txt' "${as_user[@]}"
-  expect_message "another spelling in a search-only directory" "FILE NOT FOUND" "$work/locked/work" '..\mixed.txt' "${as_user[@]}"
-fi
+expect_text "search-only parent of the working directory" "in work\\." "$work/locked/work" a.txt "${as_user[@]}"
+expect_text "small letters in a search-only directory" "small letters\\." "$work/locked/work" '..\lower.txt' "${as_user[@]}"
+expect_text "capitals in a search-only directory" "capitals\\." "$work/locked/work" '..\upper.txt' "${as_user[@]}"
+expect_text "as typed in a search-only directory" "as typed\\." "$work" 'locked\Mixed.Txt' "${as_user[@]}"
+expect_text "typed through a search-only directory" "in notes\\." "$work" 'locked\Notes\x.txt' "${as_user[@]}"
+expect_message "another spelling in a search-only directory" "FILE NOT FOUND" "$work/locked/work" '..\mixed.txt' "${as_user[@]}"
 
 [ "$failures" = 0 ] || exit 1
 echo "ok"

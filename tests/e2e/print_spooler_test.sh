@@ -6,30 +6,28 @@
 # not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
 # job the spooler drops while it waits for its document is sent again as a new one; a spooler
 # that goes away before the job is submitted is reported, and the retried job arrives once.
-# Exit 77 (skipped) when no cupsd can be run here.
+# The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 
-skip() {
-  echo "skipped: $*"
-  exit 77
-}
 fail() {
   echo "FAIL: $*"
   [ -f "$work/log/error_log" ] && grep -v '^D' "$work/log/error_log" | tail -n 20
   exit 1
 }
 
+work=""
+# The spooler and its administration live in sbin, which a user's PATH may lack.
+export PATH=$PATH:/usr/sbin:/sbin
 cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
-[ -x "$cupsd" ] || skip "no cupsd (Debian package cups)"
+[ -x "$cupsd" ] || fail "no cupsd (Debian package cups; make test-deps installs it)"
 for tool in lpadmin lpstat cupsreject cupsdisable; do
-  command -v "$tool" >/dev/null || skip "no $tool (Debian package cups-client)"
+  command -v "$tool" >/dev/null || fail "no $tool (Debian package cups-client; make test-deps installs it)"
 done
-[ "$(id -u)" = 0 ] || skip "a private cupsd with file devices needs root"
 
-work=$(mktemp -d /tmp/scribo-cups.XXXXXX) || skip "no temporary directory"
-chmod 755 "$work"  # the queue's filter runs as the spooler's own user
+work=$(mktemp -d "${TMPDIR:-/tmp}/scribo-cups.XXXXXX") || fail "no temporary directory"
+chmod 755 "$work"  # run as root, the spooler runs the queue's filter as its own user
 cupsd_pid=""
 cleanup() {
   [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
@@ -134,7 +132,7 @@ export CUPS_SERVER="$work/cups.sock"
 if ! start_cupsd; then
   why=$(cat "$work/log/cupsd.out" "$work/log/error_log" 2>/dev/null | tail -n 5)
   cupsd_pid=""
-  skip "cupsd cannot run here: ${why:-no scheduler answered}"
+  fail "cupsd cannot run here: ${why:-no scheduler answered}"
 fi
 
 add_queue() {  # NAME JOB-FILE
@@ -287,11 +285,8 @@ if [ -r /proc/self/syscall ]; then
   wait "$probe" 2>/dev/null
   [ -n "${number:-}" ] && waiting_for_key_works=yes
 fi
-if [ "$waiting_for_key_works" != yes ]; then
-  echo "skipped: a spooler that goes away (no /proc/PID/syscall to tell when the program waits)"
-  echo "ok"
-  exit 0
-fi
+[ "$waiting_for_key_works" = yes ] ||
+  fail "no /proc/PID/syscall to tell when the program waits (mount /proc)"
 
 # The spooler goes away while the report is held: the job cannot be submitted when the channel
 # closes, the user is told, and Enter tries again until the spooler is back. The job arrives

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "tests/harness/run_program.h"
 #include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
 #include "tests/harness/vt_steps.h"
@@ -78,12 +78,14 @@ TEST(TerminalSession, ColoursIn256And8ColourTerminals) {
 }
 
 TEST(TerminalSession, SixteenColourTerminalFromItsTerminfoEntry) {
-  // A terminfo entry of our own saying 16 colours.
-  const std::string dir = ::testing::TempDir() + "scribo-terminfo";
-  const std::string source = dir + ".src";
-  std::ofstream(source) << "scribo-16color|16 colours,\n\tcolors#16, use=xterm,\n";
-  const std::string compile = "mkdir -p " + dir + " && tic -x -o " + dir + " " + source;
-  if (std::system(compile.c_str()) != 0) GTEST_SKIP() << "tic is missing";
+  // A terminfo entry of our own saying 16 colours, compiled into a directory of the test's own
+  // (HOME too, so that tic never falls back to ~/.terminfo).
+  TempDir work;
+  work.write("16color.src", "scribo-16color|16 colours,\n\tcolors#16, use=xterm,\n");
+  const std::string& dir = work.path();
+  const std::string compile =
+      "HOME='" + dir + "' tic -x -o '" + dir + "' '" + dir + "/16color.src'";
+  ASSERT_EQ(std::system(compile.c_str()), 0) << "tic (Debian package ncurses-bin) failed";
   VtOptions options;
   options.term = "scribo-16color";
   options.env = {{"TERMINFO", dir}};

@@ -1,13 +1,15 @@
 #!/bin/bash
 # The program in a detached tmux session: typed at with send-keys, read back with capture-pane.
-# Usage: tmux_test.sh PATH_TO_BINARY. Exit 77 (skipped) when tmux is not installed.
+# Usage: tmux_test.sh PATH_TO_BINARY.
 set -u
-command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed"; exit 77; }
+command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (make test-deps installs it)"; exit 1; }
 BIN=$(readlink -f "$1")
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 SOCKET="scribo-test-$$"
 WORK=$(mktemp -d)
+# The server's socket directory too lies below the test's own directory.
+export TMUX_TMPDIR=$WORK
 TMUX_CMD=(tmux -L "$SOCKET" -f /dev/null)
 cleanup() {
   "${TMUX_CMD[@]}" kill-server >/dev/null 2>&1

@@ -166,7 +166,8 @@ TEST_F(HostFilesTest, SearchOnlyDirectoriesFindNamesAsTypedInCapitalsOrSmallLett
     ::chmod(entry.path().c_str(), entry.is_directory() ? 0755 : 0644);
   }
   ::chmod(dir_.c_str(), 0755);
-  ::chmod(locked.c_str(), 0711);
+  // Searchable, not listable: by others (root's test runs as uid 65534) and by its owner alike.
+  ::chmod(locked.c_str(), 0311);
 
   const std::vector<std::string> names = {"a.txt",
                                           "..\\lower.txt",
@@ -193,6 +194,7 @@ TEST_F(HostFilesTest, SearchOnlyDirectoriesFindNamesAsTypedInCapitalsOrSmallLett
     }
     return out;
   });
+  ::chmod(locked.c_str(), 0755);  // listable again, to be removed
   if (!got) GTEST_SKIP() << "cannot run as a user without privileges here";
   EXPECT_EQ(*got, "cwd lower upper mixed  53 sub  76  53 lower cwd ");
 }

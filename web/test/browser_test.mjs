@@ -227,6 +227,9 @@ const browser = await puppeteer.launch({
   headless: true,
   userDataDir: profile,
   args,
+  // Its crash reports and font cache stay below the test's own directory too.
+  env: { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
+    XDG_CACHE_HOME: path.join(work, 'cache') },
   defaultViewport: { width: 1400, height: 760 },
   protocolTimeout: 120000,
 });
