@@ -3,14 +3,15 @@
 # library's file is hidden behind an empty one. The program still starts and reports to the
 # screen, and LPT1 through the spooler is a device that is not there, refused when the printer
 # opens (Device unavailable) before any of the report is sent, as a queue that does not exist.
-# Exit 77 (skipped) when no mount namespace can be had here.
+# Fails, naming what is missing, when no mount namespace can be had here: the test is never
+# left out without a word.
 set -u
 binary=${1:?usage: spooler_absent_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 
 skip() {
-  echo "skipped: $*"
-  exit 77
+  echo "FAIL: cannot run: $*"
+  exit 1
 }
 fail() {
   echo "FAIL: $*"
