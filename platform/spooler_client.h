@@ -32,6 +32,8 @@ namespace scribo {
   X(ippPort)
 
 struct SpoolerClient {
+// A declaration cannot put its name in parentheses.
+// NOLINTNEXTLINE(bugprone-macro-parentheses)
 #define SCRIBO_SPOOLER_POINTER(name) decltype(&::name) name;
   SCRIBO_SPOOLER_FUNCTIONS(SCRIBO_SPOOLER_POINTER)
 #undef SCRIBO_SPOOLER_POINTER
