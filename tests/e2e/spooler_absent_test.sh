@@ -19,7 +19,8 @@ fail() {
 }
 
 command -v unshare >/dev/null || skip "no unshare (Debian package util-linux)"
-mapfile -t libraries < <(ldconfig -p 2>/dev/null | awk '$1 == "libcups.so.2" { print $NF }')
+# ldconfig lives in sbin, which a user's PATH may not hold.
+mapfile -t libraries < <(PATH=$PATH:/usr/sbin:/sbin ldconfig -p 2>/dev/null | awk '$1 == "libcups.so.2" { print $NF }')
 [ ${#libraries[@]} -gt 0 ] || skip "libcups.so.2 is not installed: nothing to hide"
 if [ "$(id -u)" = 0 ]; then namespace=(unshare --mount); else namespace=(unshare --user --map-root-user --mount); fi
 "${namespace[@]}" true 2>/dev/null || skip "no private mount namespace here"
