@@ -241,7 +241,8 @@ std::string Console::key_text(const Key& key) {
 
 std::string Console::poll_key() {
   display_.flush(model_);
-  if (!poll_keys_.key_waiting() && !poll_keys_.waits_when_polled()) return {};
+  // An empty queue is waited on rather than polled again: the program polls only in loops that
+  // wait for a key, and waiting there uses no CPU.
   const std::optional<Key> key = poll_keys_.read_key();
   if (!key) raise_error(code::kInputPastEnd);
   return key_text(*key);

@@ -64,10 +64,6 @@ class KeySource {
   virtual std::optional<Key> read_key() = 0;
   // Drops every key typed so far.
   virtual void discard_waiting() = 0;
-  // True when polling an empty queue should wait for the next key rather than return at once:
-  // every real keyboard, since the program only polls in loops that wait for a key, and
-  // waiting there must not use the CPU.
-  virtual bool waits_when_polled() const { return true; }
 };
 
 }  // namespace scribo
