@@ -1,8 +1,8 @@
 #include "analysis/report.h"
 
-#include "console/channels.h"
-#include "console/text_screen.h"
-#include "output/error_recovery.h"
+#include "devices/channels.h"
+#include "screen/console.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

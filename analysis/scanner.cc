@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "analysis/tally_counter.h"
-#include "console/channels.h"
-#include "console/text_screen.h"
-#include "output/error_recovery.h"
+#include "devices/channels.h"
+#include "screen/console.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

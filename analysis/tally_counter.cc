@@ -8,7 +8,7 @@
 #include <immintrin.h>
 #endif
 
-#include "console/byte_scan.h"
+#include "platform/byte_scan.h"
 
 namespace scribo {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/number.h"
+#include "numbers/number.h"
 
 namespace scribo {
 

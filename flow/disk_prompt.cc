@@ -1,8 +1,8 @@
 #include "flow/disk_prompt.h"
 
-#include "console/framed_prompts.h"
-#include "console/text_screen.h"
-#include "output/error_recovery.h"
+#include "screen/console.h"
+#include "screen/framed_prompts.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 

@@ -1,10 +1,10 @@
-#include "console/channels.h"
-#include "console/text_screen.h"
+#include "devices/channels.h"
 #include "flow/main_flow.h"
 #include "platform/console_host.h"
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
 #include "platform/process.h"
+#include "screen/console.h"
 
 int main() {
   scribo::start_process();  // first: before anything opens a descriptor

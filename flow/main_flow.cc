@@ -1,15 +1,15 @@
 #include "flow/main_flow.h"
 
+#include "analysis/destination.h"
 #include "analysis/report.h"
 #include "analysis/scanner.h"
-#include "console/channels.h"
-#include "console/framed_prompts.h"
-#include "console/line_input.h"
-#include "console/text_screen.h"
+#include "devices/channels.h"
 #include "flow/disk_prompt.h"
 #include "flow/title_screen.h"
-#include "output/destination.h"
-#include "output/error_recovery.h"
+#include "screen/console.h"
+#include "screen/framed_prompts.h"
+#include "screen/line_input.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "analysis/text_tally.h"
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 
 namespace scribo {
 

@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "console/framed_prompts.h"
-#include "console/numbers.h"
-#include "console/text_screen.h"
-#include "output/error_recovery.h"
+#include "numbers/numbers.h"
+#include "screen/console.h"
+#include "screen/framed_prompts.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

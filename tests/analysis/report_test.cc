@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "console/channels.h"
-#include "output/error_recovery.h"
+#include "devices/channels.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/raised_code.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

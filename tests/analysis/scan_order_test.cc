@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "analysis/scanner.h"
-#include "console/channels.h"
-#include "output/error_recovery.h"
+#include "devices/channels.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/channels.h"
+#include "devices/channels.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/channels.h"
-#include "console/framed_prompts.h"
-#include "output/error_recovery.h"
+#include "devices/channels.h"
+#include "screen/framed_prompts.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
+#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {

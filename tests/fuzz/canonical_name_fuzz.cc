@@ -23,9 +23,9 @@
 #include <variant>
 #include <vector>
 
-#include "console/canonical_name.h"
-#include "console/channels.h"
-#include "console/error_code.h"
+#include "devices/canonical_name.h"
+#include "devices/channels.h"
+#include "errors/error_code.h"
 #include "platform/host_files.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"

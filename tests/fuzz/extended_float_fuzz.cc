@@ -11,8 +11,8 @@
 #include <cstring>
 #include <optional>
 
-#include "console/error_code.h"
-#include "console/extended_float.h"
+#include "errors/error_code.h"
+#include "numbers/extended_float.h"
 
 namespace {
 

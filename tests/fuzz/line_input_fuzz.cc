@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/error_code.h"
-#include "console/line_input.h"
+#include "errors/error_code.h"
+#include "screen/line_input.h"
 #include "tests/support/fake_host.h"
 
 namespace {

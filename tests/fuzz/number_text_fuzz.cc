@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/numbers.h"
+#include "numbers/numbers.h"
 #include "tests/support/number_reference.h"
 
 namespace {

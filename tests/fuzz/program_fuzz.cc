@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/channels.h"
-#include "console/text_screen.h"
+#include "devices/channels.h"
 #include "flow/main_flow.h"
-#include "platform/headless.h"
+#include "platform/linux/headless.h"
+#include "screen/console.h"
 #include "tests/support/fake_files.h"
 
 namespace {

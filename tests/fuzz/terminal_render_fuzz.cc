@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_screen.h"
 #include "platform/cp437.h"
 #include "platform/palette.h"
 #include "platform/terminal_renderer.h"
+#include "screen/console.h"
 #include "tests/support/fake_host.h"
 
 namespace {

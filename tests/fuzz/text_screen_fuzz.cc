@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/error_code.h"
+#include "errors/error_code.h"
 #include "tests/support/fake_host.h"
 
 namespace {

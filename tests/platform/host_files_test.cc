@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/channels.h"
-#include "console/error_code.h"
+#include "devices/channels.h"
+#include "errors/error_code.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/pty_pair.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/headless.h"
+#include "platform/linux/headless.h"
 #include "tests/support/fake_host.h"
 
 namespace scribo {

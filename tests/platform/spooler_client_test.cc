@@ -1,6 +1,6 @@
 #if SCRIBO_SPOOLER_CLIENT
 
-#include "platform/spooler_client.h"
+#include "platform/linux/spooler_client.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "console/text_screen.h"
 #include "platform/display.h"
 #include "platform/keys.h"
 #include "platform/screen_model.h"
+#include "screen/console.h"
 
 namespace scribo::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/error_code.h"
+#include "errors/error_code.h"
 
 namespace scribo::testing {
 

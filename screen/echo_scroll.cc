@@ -1,0 +1,325 @@
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "platform/byte_scan.h"
+#include "screen/console.h"
+#include "screen/glyph_runs.h"
+
+// The echo on the bottom row: a stretch of lines scrolling through is laid out at once, and only
+// the rows still in the window afterwards are written.
+namespace scribo {
+namespace {
+
+using glyph_runs::kActingCodes;
+using glyph_runs::put_cells;
+
+// The line ends (10, 13) and tabs (9) of a stretch of the echo, a bit per byte: bit k of word w
+// is byte 64w + k.
+struct StretchMarks {
+  static constexpr int kWords = 4096 / 64;
+  std::uint64_t ends[kWords];
+  std::uint64_t tabs[kWords];
+  int end_count = 0;            // the line ends marked
+  std::uint64_t tabs_seen = 0;  // nonzero when a tab is marked
+};
+
+// Marks the line ends and tabs of bytes[0, n) up to the first other acting code and returns its
+// position (n when there is none); every word up to there is written. Codes below 32 other than
+// those three are mostly glyphs, so the bytes are tested for that first.
+int mark_stretch_bytes(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  for (int i = 0; i < n; ++i) {
+    if (i % 64 == 0) marks.ends[i / 64] = marks.tabs[i / 64] = 0;
+    const std::uint8_t c = bytes[i];
+    if (c == 10 || c == 13) {
+      marks.ends[i / 64] |= std::uint64_t{1} << (i % 64);
+      ++marks.end_count;
+    } else if (c == 9) {
+      marks.tabs[i / 64] |= std::uint64_t{1} << (i % 64);
+      marks.tabs_seen = 1;
+    } else if (kActingCodes[c]) {
+      return i;
+    }
+  }
+  return n;
+}
+
+#if defined(__SSE2__)
+
+// For bytes whose `others` bits are those below 32 other than line ends and tabs: the position
+// of the first acting code among them, or -1; the marks from there on are taken out.
+inline int first_other_acting(const std::uint8_t* bytes, std::uint64_t others,
+                              std::uint64_t& line_ends, std::uint64_t& tabs) {
+  for (; others != 0; others &= others - 1) {
+    const int k = std::countr_zero(others);
+    if (kActingCodes[bytes[k]]) {
+      line_ends &= (std::uint64_t{1} << k) - 1;
+      tabs &= (std::uint64_t{1} << k) - 1;
+      return k;
+    }
+  }
+  return -1;
+}
+
+// Adds the marks of bytes at..at+count (`at` a multiple of count, count 16 or 32); the first part
+// of a word sets it.
+inline void add_marks(StretchMarks& marks, int at, std::uint64_t line_ends, std::uint64_t tabs,
+                      int end_count) {
+  const int w = at / 64, shift = at % 64;
+  marks.end_count += end_count;
+  marks.tabs_seen |= tabs;
+  marks.ends[w] = (shift == 0 ? 0 : marks.ends[w]) | line_ends << shift;
+  marks.tabs[w] = (shift == 0 ? 0 : marks.tabs[w]) | tabs << shift;
+}
+
+int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i lf = _mm_set1_epi8(10);
+  const __m128i cr = _mm_set1_epi8(13);
+  const __m128i tab = _mm_set1_epi8(9);
+  // Sixteen bytes from `from`, of which the first `skip` were seen already; the position of an
+  // acting code that stops the stretch, or -1.
+  auto tile = [&](int from, int skip) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    auto bits = [](__m128i m) { return static_cast<std::uint64_t>(_mm_movemask_epi8(m)) & 0xFFFF; };
+    const std::uint64_t low =
+        bits(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), _mm_setzero_si128()));
+    std::uint64_t line_ends = bits(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    std::uint64_t tabs = bits(_mm_cmpeq_epi8(v, tab));
+    const std::uint64_t others = (low & ~(line_ends | tabs)) >> skip;
+    line_ends >>= skip;
+    tabs >>= skip;
+    const int at = from + skip;  // a multiple of 16
+    const int stop = first_other_acting(bytes + at, others, line_ends, tabs);
+    add_marks(marks, at, line_ends, tabs, bit_count(line_ends));
+    return stop < 0 ? -1 : at + stop;
+  };
+  if (n < 16) return mark_stretch_bytes(bytes, n, marks);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    if (const int stop = tile(i, 0); stop >= 0) return stop;
+  }
+  if (i < n) {
+    if (const int stop = tile(n - 16, 16 - (n - i)); stop >= 0) return stop;
+  }
+  return n;
+}
+
+__attribute__((target("avx2,popcnt"))) int mark_stretch_avx2(const std::uint8_t* bytes, int n,
+                                                             StretchMarks& marks) {
+  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xE0));
+  const __m256i lf = _mm256_set1_epi8(10);
+  const __m256i cr = _mm256_set1_epi8(13);
+  const __m256i tab = _mm256_set1_epi8(9);
+  auto load = [bytes](int at) __attribute__((target("avx2"))) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+  };
+  auto below_32 = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_cmpeq_epi8(_mm256_and_si256(v, high_bits), _mm256_setzero_si256());
+  };
+  auto is_line_end = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(v, lf), _mm256_cmpeq_epi8(v, cr));
+  };
+  auto bits_of = [](__m256i v) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
+  };
+  if (n < 32) return mark_stretch_sse2(bytes, n, marks);
+  int i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a = load(i), b = load(i + 32);
+    const __m256i a_ends = is_line_end(a), b_ends = is_line_end(b);
+    const __m256i a_tabs = _mm256_cmpeq_epi8(a, tab), b_tabs = _mm256_cmpeq_epi8(b, tab);
+    const __m256i a_low = below_32(a), b_low = below_32(b);
+    std::uint64_t line_ends = bits_of(a_ends) | bits_of(b_ends) << 32;
+    std::uint64_t tabs = bits_of(a_tabs) | bits_of(b_tabs) << 32;
+    const __m256i others =
+        _mm256_or_si256(_mm256_andnot_si256(_mm256_or_si256(a_ends, a_tabs), a_low),
+                        _mm256_andnot_si256(_mm256_or_si256(b_ends, b_tabs), b_low));
+    if (!_mm256_testz_si256(others, others)) {
+      const std::uint64_t low = bits_of(a_low) | bits_of(b_low) << 32;
+      const int stop = first_other_acting(bytes + i, low & ~(line_ends | tabs), line_ends, tabs);
+      marks.ends[i / 64] = line_ends;
+      marks.tabs[i / 64] = tabs;
+      marks.end_count += __builtin_popcountll(line_ends);
+      marks.tabs_seen |= tabs;
+      if (stop >= 0) return i + stop;
+      continue;
+    }
+    marks.ends[i / 64] = line_ends;
+    marks.tabs[i / 64] = tabs;
+    marks.end_count += __builtin_popcountll(line_ends);
+    marks.tabs_seen |= tabs;
+  }
+  // The rest in 32-byte tiles, the last one ending at n; `skip` of its bytes were seen already.
+  auto tile = [&](int from, int skip) __attribute__((target("avx2,popcnt"))) {
+    const __m256i v = load(from);
+    std::uint64_t line_ends = bits_of(is_line_end(v));
+    std::uint64_t tabs = bits_of(_mm256_cmpeq_epi8(v, tab));
+    const std::uint64_t others = (bits_of(below_32(v)) & ~(line_ends | tabs)) >> skip;
+    line_ends >>= skip;
+    tabs >>= skip;
+    const int at = from + skip;  // a multiple of 32
+    const int stop = first_other_acting(bytes + at, others, line_ends, tabs);
+    add_marks(marks, at, line_ends, tabs, __builtin_popcountll(line_ends));
+    return stop < 0 ? -1 : at + stop;
+  };
+  if (i + 32 <= n) {
+    if (const int stop = tile(i, 0); stop >= 0) return stop;
+    i += 32;
+  }
+  if (i < n) {
+    if (const int stop = tile(n - 32, 32 - (n - i)); stop >= 0) return stop;
+  }
+  return n;
+}
+
+int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  return wide_byte_scan() ? mark_stretch_avx2(bytes, n, marks) : mark_stretch_sse2(bytes, n, marks);
+}
+
+#else
+
+int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  return mark_stretch_bytes(bytes, n, marks);
+}
+
+#endif
+
+}  // namespace
+
+// On row 24 every line end scrolls. A stretch of glyphs, tabs and line ends (10 and 13, each
+// fitted) up to the next other acting code is then a list of lines, the first starting at the
+// cursor's column and the others in column 1, and perhaps a last part without a line end. In a
+// line, position p is on the line's row p / 80, column p % 80 + 1; a tab at position q writes
+// blanks up to the next multiple of 8 (80, the wrap position, is one). A line that reaches
+// position q takes 1 + q / 80 line ends; the last part, (q - 1) / 80. Only the rows still in the
+// text window afterwards are written; the others would scroll out unseen.
+int Console::scroll_through(const std::uint8_t* bytes, int n) {
+  constexpr int kColumns = ScreenModel::kColumns;
+  constexpr int kRows = ScreenModel::kWindowRows;
+  static_assert(StretchMarks::kWords * 64 >= kScrollPiece, "a stretch's marks fit");
+  StretchMarks marks;
+  const std::uint64_t* ends = marks.ends;
+  const int stop = mark_stretch(bytes, n, marks);
+  if (stop == 0) return 0;
+  const int start_column = model_.cursor_column - 1;  // 0-80
+  int words = (stop + 63) / 64;
+  const bool tabs = marks.tabs_seen != 0;
+
+  // The first tab in bytes[from, to), or `to`.
+  auto next_tab = [&](int from, int to) __attribute__((always_inline)) {
+    if (!tabs || from >= to) return to;
+    int w = from / 64;
+    std::uint64_t bits = marks.tabs[w] & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+      if (64 * ++w >= to) return to;
+      bits = marks.tabs[w];
+    }
+    return std::min(to, 64 * w + std::countr_zero(bits));
+  };
+  // The position after bytes[from, to), started at position q.
+  auto reach = [&](int from, int to, int q) __attribute__((always_inline)) {
+    for (;;) {
+      const int at = next_tab(from, to);
+      q += at - from;
+      if (at == to) return q;
+      q = (q / 8 + 1) * 8;
+      from = at + 1;
+    }
+  };
+
+  while (words > 0 && ends[words - 1] == 0) --words;
+  const int last = words == 0 ? -1 : 64 * words - 1 - std::countl_zero(ends[words - 1]);
+  int line_ends = 0;
+  if (tabs) {
+    for (int w = 0, previous = -1; w < words; ++w) {
+      for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
+        const int at = 64 * w + std::countr_zero(bits);
+        line_ends += 1 + reach(previous + 1, at, previous < 0 ? start_column : 0) / kColumns;
+        previous = at;
+      }
+    }
+  } else {
+    // Without tabs a line of 80 glyphs or more spans two words of `ends` at least: only the
+    // gaps between words need measuring, and the first line's.
+    line_ends = marks.end_count;
+    for (int w = 0, end = -1; w < words; ++w) {
+      if (ends[w] == 0) continue;
+      const int first = 64 * w + std::countr_zero(ends[w]);
+      const int length = (end < 0 ? start_column : 0) + first - end - 1;
+      if (length >= kColumns) line_ends += length / kColumns;
+      end = 64 * w + 63 - std::countl_zero(ends[w]);
+    }
+  }
+  const int tail_column = last < 0 ? start_column : 0;
+  const int tail_reach = reach(last + 1, stop, tail_column);
+  const int tail_rows = stop > last + 1 ? (tail_reach - 1) / kColumns : 0;
+  line_ends += tail_rows;
+  model_.scroll_window_by(line_ends, model_.attr);
+
+  // Position p of a line that starts `v` line ends in lands `line_ends - v - p / 80` line ends
+  // before the end: on row 24 minus that. Rows above row 1 are gone.
+  auto row_of = [&](int v, int p) { return kRows - (line_ends - v - p / kColumns); };
+  auto put_glyphs = [&](int from, int length, int p, int v) __attribute__((always_inline)) {
+    for (int k = 0; k < length;) {
+      const int chunk = std::min(length - k, kColumns - p % kColumns);
+      if (const int row = row_of(v, p); row >= 1) {
+        put_cells(model_.cells_to_write(row, p % kColumns + 1, chunk), bytes + from + k, chunk,
+                  model_.attr);
+      }
+      p += chunk;
+      k += chunk;
+    }
+  };
+  auto put_line = [&](int from, int to, int p, int v) __attribute__((always_inline)) {
+    if (!tabs) return put_glyphs(from, to - from, p, v);
+    for (;;) {
+      const int at = next_tab(from, to);
+      put_glyphs(from, at - from, p, v);
+      p += at - from;
+      if (at == to) return;
+      // A tab's blanks stay on one row: they end on a multiple of 8.
+      const int blanks = 8 - p % 8;
+      if (const int row = row_of(v, p); row >= 1) {
+        Cell* cells = model_.cells_to_write(row, p % kColumns + 1, blanks);
+        for (int k = 0; k < blanks; ++k) cells[k] = Cell{32, model_.attr};
+      }
+      p += blanks;
+      from = at + 1;
+    }
+  };
+
+  // Back from the last line while its rows can still be in the window: a line ending `v_end`
+  // line ends in, counting its own, has its rows up to v_end - 1, shown from line_ends - 23 on.
+  auto end_before = [&ends](int at) {
+    int w = at / 64;
+    std::uint64_t bits = ends[w] & ((std::uint64_t{1} << (at % 64)) - 1);
+    while (bits == 0) {
+      if (w == 0) return -1;
+      bits = ends[--w];
+    }
+    return 64 * w + 63 - std::countl_zero(bits);
+  };
+  int v_end = line_ends - tail_rows;
+  for (int end = last; end >= 0 && v_end > line_ends - (kRows - 1);) {
+    const int previous = end_before(end);
+    const int column = previous < 0 ? start_column : 0;
+    v_end -= 1 + reach(previous + 1, end, column) / kColumns;
+    put_line(previous + 1, end, column, v_end);
+    end = previous;
+  }
+  if (stop > last + 1) {
+    put_line(last + 1, stop, tail_column, line_ends - tail_rows);
+    model_.cursor_column = (tail_reach - 1) % kColumns + 2;
+  } else {
+    model_.cursor_column = 1;
+  }
+  note_changes(stop + kColumns * std::min(line_ends, kRows));
+  return stop;
+}
+
+}  // namespace scribo
