@@ -12,17 +12,17 @@
 namespace scribo {
 namespace {
 
-using testing::FakeKeys;
-using testing::row_trimmed;
-using testing::ScreensDisplay;
+using test_support::FakeKeys;
+using test_support::row_trimmed;
+using test_support::ScreensDisplay;
 
 struct DestinationTest : ::testing::Test {
   ScreensDisplay display;
   FakeKeys keys;
   Console con{display, keys, keys};
-  testing::FakeFileSystem files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakeFileSystem files;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{con, files, printers, standard_output};
   std::string file_name;
   ErrorTrap trap{con, channels, file_name, false};

@@ -14,7 +14,7 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 TextTally tally_of(Number words, Number sentences, Number long_words) {
   TextTally t;
@@ -66,11 +66,11 @@ TEST(ReaderIndexTest, DivisionFaults) {
 }
 
 struct ReportTest : ::testing::Test {
-  testing::FakeConsole fake;
+  test_support::FakeConsole fake;
   Console& console = fake.console;
-  testing::FakeFileSystem files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakeFileSystem files;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{console, files, printers, standard_output};
   std::string file_name = "essay.txt";
   ErrorTrap trap{console, channels, file_name, false};

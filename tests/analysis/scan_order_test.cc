@@ -89,12 +89,12 @@ class NotingKeys : public KeySource {
 
 struct Scan {
   const Console* console_ptr = nullptr;
-  testing::FakeDisplay display;
+  test_support::FakeDisplay display;
   NotingKeys keys{console_ptr};
   Console console{display, keys, keys};
   WatchedFiles files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{console, files, printers, standard_output};
   std::string file_name = "TEXT.TXT";
   ErrorTrap trap{console, channels, file_name, false};

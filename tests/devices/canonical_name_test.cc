@@ -32,7 +32,7 @@ class CanonicalNameTest : public ::testing::Test {
     }
   }
 
-  testing::FakeFileSystem files;
+  test_support::FakeFileSystem files;
 };
 
 TEST_F(CanonicalNameTest, ResolvesNamesAgainstDriveAndDirectory) {

@@ -12,7 +12,7 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 using In = ChannelMode;
 
@@ -34,11 +34,11 @@ class ChannelsTest : public ::testing::Test {
   }
   std::string& printed() { return printers.sent(1); }
 
-  testing::FakeConsole fake;
+  test_support::FakeConsole fake;
   Console& con = fake.console;
-  testing::FakeFileSystem files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakeFileSystem files;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{con, files, printers, standard_output};
 };
 

@@ -19,7 +19,7 @@ namespace {
 // Keys of a script; `on_key[n]` runs when the n-th key (from 1) is taken, as the user fixing
 // the fault before pressing Enter. At the end of the script every key wait meets the end of
 // the keys.
-class ScriptedKeys : public testing::FakeKeys {
+class ScriptedKeys : public test_support::FakeKeys {
  public:
   std::optional<Key> read_key() override {
     auto key = FakeKeys::read_key();
@@ -34,7 +34,7 @@ class ScriptedKeys : public testing::FakeKeys {
 };
 
 // Keeps the screen as it was before every clear and at the end.
-class RecordingDisplay : public testing::FakeDisplay {
+class RecordingDisplay : public test_support::FakeDisplay {
  public:
   void before_clear(const ScreenModel& screen) override { record(screen); }
   void finish(const ScreenModel& screen) override { record(screen); }
@@ -48,7 +48,7 @@ class RecordingDisplay : public testing::FakeDisplay {
 };
 
 // A file whose reads fail with `error` from the `fail_from`-th read on, until `fixed`.
-class FlakyFileSystem : public testing::FakeFileSystem {
+class FlakyFileSystem : public test_support::FakeFileSystem {
  public:
   std::unique_ptr<HostFile> open_for_reading(const HostFileName& name) override {
     auto inner = FakeFileSystem::open_for_reading(name);
@@ -85,8 +85,8 @@ struct FlowFixture : ::testing::Test {
   ScriptedKeys keys;
   Console console{display, keys, keys};
   FlakyFileSystem files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{console, files, printers, standard_output};
 
   void add_file(const std::string& name, const std::string& content) {

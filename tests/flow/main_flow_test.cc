@@ -13,9 +13,9 @@
 namespace scribo {
 namespace {
 
-using testing::FakeKeys;
-using testing::row_trimmed;
-using testing::ScreensDisplay;
+using test_support::FakeKeys;
+using test_support::row_trimmed;
+using test_support::ScreensDisplay;
 
 struct AnotherFileCase {
   const char* name;
@@ -46,10 +46,10 @@ TEST(MainFlow, AnotherFileKeys) {
     ScreensDisplay display;
     FakeKeys keys;
     Console console{display, keys, keys};
-    testing::FakeFileSystem files;
+    test_support::FakeFileSystem files;
     files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};
-    testing::FakePrinters printers;
-    testing::FakeStandardOutput standard_output;
+    test_support::FakePrinters printers;
+    test_support::FakeStandardOutput standard_output;
     Channels channels{console, files, printers, standard_output};
 
     keys.type(" f.txt\r\r\rs");

@@ -14,7 +14,7 @@ namespace scribo {
 namespace {
 
 // Keeps every row of the screen as it stands at each pause between reveal steps.
-class StepDisplay : public testing::FakeDisplay {
+class StepDisplay : public test_support::FakeDisplay {
  public:
   void pause_ms(int ms) override {
     FakeDisplay::pause_ms(ms);
@@ -24,15 +24,15 @@ class StepDisplay : public testing::FakeDisplay {
   std::vector<ScreenModel> steps;
 };
 
-using testing::FakeKeys;
+using test_support::FakeKeys;
 
 struct TitleTest : ::testing::Test {
   StepDisplay display;
   FakeKeys keys;
   Console con{display, keys, keys};
-  testing::FakeFileSystem files;
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakeFileSystem files;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{con, files, printers, standard_output};
   std::string file_name;
   ErrorTrap trap{con, channels, file_name, false};

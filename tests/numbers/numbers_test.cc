@@ -23,7 +23,7 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 float from_bits(std::uint32_t bits) {
   return std::bit_cast<float>(bits);
@@ -78,8 +78,8 @@ TEST(NumberText, KnownValues) {
   EXPECT_EQ(static_cast<double>(0.099999995f), 0.0999999940395355224609375);
 }
 
-using testing::exact_decimal;
-using testing::reference_text;
+using test_support::exact_decimal;
+using test_support::reference_text;
 
 TEST(NumberText, MatchesTheExactExpansionForAnyValue) {
   std::mt19937 rng(20240611);

@@ -28,7 +28,7 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 // The canonical name of a host path: "C:" and the path with "\" and capitals.
 std::string canonical_of(const std::string& path) {
@@ -92,11 +92,11 @@ class HostFilesTest : public ::testing::Test {
   }
 
   std::string dir_;
-  testing::FakeConsole fake;
+  test_support::FakeConsole fake;
   Console& con = fake.console;
   std::unique_ptr<HostFileSystem> files = make_posix_file_system();
-  testing::FakePrinters printers;
-  testing::FakeStandardOutput standard_output;
+  test_support::FakePrinters printers;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{con, *files, printers, standard_output};
 };
 
@@ -272,7 +272,7 @@ TEST_F(HostFilesTest, CharacterDevicesAndFifosAreReadByteByByte) {
 }
 
 TEST_F(HostFilesTest, TerminalIsRawWhileOpenAndRestoredAtClose) {
-  testing::PtyPair pty;
+  test_support::PtyPair pty;
   ASSERT_TRUE(pty.ready());
   termios before{};
   ASSERT_EQ(tcgetattr(pty.watch(), &before), 0);

@@ -29,7 +29,7 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 // Reads up to `want` bytes, waiting up to two seconds for them: a terminal
 // hands written bytes to its master side in its own time, not all at once.
@@ -84,10 +84,10 @@ class PrinterPortTest : public ::testing::Test {
   ~PrinterPortTest() override { std::filesystem::remove_all(dir_); }
 
   std::string dir_;
-  testing::FakeConsole fake;
-  testing::FakeFileSystem files;
+  test_support::FakeConsole fake;
+  test_support::FakeFileSystem files;
   std::unique_ptr<PrinterPorts> printers = make_host_printers();
-  testing::FakeStandardOutput standard_output;
+  test_support::FakeStandardOutput standard_output;
   Channels channels{fake.console, files, *printers, standard_output};
 };
 
@@ -135,7 +135,7 @@ TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
 }
 
 TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
-  testing::PtyPair pty;
+  test_support::PtyPair pty;
   ASSERT_TRUE(pty.ready());
   termios before{};
   tcgetattr(pty.watch(), &before);

@@ -31,7 +31,7 @@ std::string plain_snapshot(ScreenModel screen) {
 }
 
 TEST(SnapshotTest, RowsBlankedAndNotYetReadAreBlank) {
-  testing::FakeConsole f;
+  test_support::FakeConsole f;
   Console& con = f.console;
   con.set_text_mode(0);
   con.set_colours(7, 1);

@@ -9,7 +9,7 @@
 namespace scribo {
 namespace {
 
-using testing::FakeConsole;
+using test_support::FakeConsole;
 
 struct ScreenTest : ::testing::Test {
   FakeConsole fake;
@@ -22,7 +22,7 @@ struct ScreenTest : ::testing::Test {
   std::pair<int, int> cursor() const { return {con.cursor_row(), con.cursor_column()}; }
 };
 
-using testing::code_of;
+using test_support::code_of;
 
 TEST_F(ScreenTest, ClearAfterColoursTurnsAllRowsBlue) {
   for (int r = 1; r <= 25; ++r) {
@@ -262,7 +262,7 @@ TEST(EchoTest, MatchesOnePutTextPerByte) {
         (i % 7 == 0) ? pattern[(i / 7) % (sizeof pattern - 1)] : static_cast<char>('a' + i % 26);
     if (i % 97 == 0) text += std::string(80, 'x');
   }
-  testing::FakeConsole per_byte, at_once;
+  test_support::FakeConsole per_byte, at_once;
   for (auto* f : {&per_byte, &at_once}) {
     f->console.set_text_mode(0);
     f->console.locate(3, 1);

@@ -13,7 +13,7 @@
 namespace scribo {
 namespace {
 
-using testing::FakeConsole;
+using test_support::FakeConsole;
 
 struct Start {
   int row, column;

@@ -9,10 +9,10 @@
 namespace scribo {
 namespace {
 
-using testing::code_of;
+using test_support::code_of;
 
 struct FramedPromptTest : ::testing::Test {
-  testing::FakeConsole fake;
+  test_support::FakeConsole fake;
   Console& con = fake.console;
   void SetUp() override {
     con.set_text_mode(0);

@@ -12,7 +12,7 @@
 namespace scribo {
 namespace {
 
-using testing::FakeConsole;
+using test_support::FakeConsole;
 
 constexpr Key kHome = Key::extended(71);
 constexpr Key kUp = Key::extended(72);

@@ -12,7 +12,7 @@
 #include "platform/printer_port.h"
 #include "platform/standard_output.h"
 
-namespace scribo::testing {
+namespace scribo::test_support {
 
 // A host file system held in memory: files by canonical name, and errno values that the test
 // sets to make the next open, read, raw switch or close fail.
@@ -150,4 +150,4 @@ class FakeStandardOutput : public StandardOutput {
   std::string sent;
 };
 
-}  // namespace scribo::testing
+}  // namespace scribo::test_support

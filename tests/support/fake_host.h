@@ -10,7 +10,7 @@
 #include "platform/screen_model.h"
 #include "screen/console.h"
 
-namespace scribo::testing {
+namespace scribo::test_support {
 
 // Records what the console asks of its display; draws nothing.
 class FakeDisplay : public Display {
@@ -94,7 +94,7 @@ struct FakeConsole {
     return s;
   }
   // Row r without its trailing blanks.
-  std::string row_trimmed(int r) const { return testing::row_trimmed(console.screen(), r); }
+  std::string row_trimmed(int r) const { return test_support::row_trimmed(console.screen(), r); }
 };
 
-}  // namespace scribo::testing
+}  // namespace scribo::test_support

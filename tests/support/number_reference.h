@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-namespace scribo::testing {
+namespace scribo::test_support {
 
 // The exact value as digits * 10^power; digits has no leading zeros ("0" for zero).
 struct ExactDecimal {
@@ -121,4 +121,4 @@ inline std::string reference_text(float x) {
   return text + " ";
 }
 
-}  // namespace scribo::testing
+}  // namespace scribo::test_support

@@ -9,7 +9,7 @@
 
 #include <string>
 
-namespace scribo::testing {
+namespace scribo::test_support {
 
 class PtyPair {
  public:
@@ -38,4 +38,4 @@ class PtyPair {
   std::string name_;
 };
 
-}  // namespace scribo::testing
+}  // namespace scribo::test_support

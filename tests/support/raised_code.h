@@ -2,7 +2,7 @@
 
 #include "errors/error_code.h"
 
-namespace scribo::testing {
+namespace scribo::test_support {
 
 // The error code that `f` raises, or 0 when it raises none.
 int code_of(auto&& f) {
@@ -14,4 +14,4 @@ int code_of(auto&& f) {
   return 0;
 }
 
-}  // namespace scribo::testing
+}  // namespace scribo::test_support
