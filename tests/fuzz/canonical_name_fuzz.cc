@@ -413,7 +413,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool output = (data[0] & 0x80) != 0;
   const std::string_view name(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  scribo::testing::FakeFileSystem fake;
+  scribo::test_support::FakeFileSystem fake;
   scribo::HostFileSystem* files = &fake;
   std::map<char, std::string> directories;
   if (choice < 4) {
@@ -468,9 +468,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (choice < 4) {
-    scribo::testing::FakeConsole console;
-    scribo::testing::FakePrinters printers;
-    scribo::testing::FakeStandardOutput standard_output;
+    scribo::test_support::FakeConsole console;
+    scribo::test_support::FakePrinters printers;
+    scribo::test_support::FakeStandardOutput standard_output;
     scribo::Channels channels(console.console, fake, printers, standard_output);
     int code = 0;
     try {

@@ -448,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const Prediction p = predict(keys);
-  scribo::testing::FakeDisplay display;
+  scribo::test_support::FakeDisplay display;
   ScriptKeys script(keys, p, start_row <= 24);
   scribo::Console console(display, script, script);
   console.locate(25, 1);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using scribo::testing::reference_text;
+using scribo::test_support::reference_text;
 
 void check(std::uint32_t bits) {
   if (((bits >> 23) & 0xFF) == 0xFF) return;

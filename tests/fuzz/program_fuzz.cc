@@ -118,18 +118,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckingDisplay display;
   ByteKeys key_source(keys);
   scribo::Console console(display, key_source, key_source);
-  scribo::testing::FakeFileSystem files;
+  scribo::test_support::FakeFileSystem files;
   files.files["C:\\DOCS\\ESSAY.TXT"] = {content, (flags & 1) != 0};
   files.files["C:\\DOCS\\EMPTY.TXT"] = {"", false};
   if (flags & 8) files.read_error = EIO;
-  scribo::testing::FakePrinters printers;
+  scribo::test_support::FakePrinters printers;
   if (flags & 2) printers.open_error = ENXIO;
   if (flags & 4) {
     printers.write_error = EIO;
     printers.condition = scribo::PrinterCondition::kPaperOut;
     printers.writes_before_failure = flags >> 4;
   }
-  scribo::testing::FakeStandardOutput standard_output;
+  scribo::test_support::FakeStandardOutput standard_output;
   scribo::Channels channels(console, files, printers, standard_output);
   int status = -1;
   try {

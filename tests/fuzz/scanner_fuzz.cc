@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes = content;
   if (!device) bytes = bytes.substr(0, bytes.find('\x1a'));
 
-  scribo::testing::FakeConsole expected;
+  scribo::test_support::FakeConsole expected;
   start_screen(expected.console, row, column);
   scribo::TextTally want;
   for (char ch : bytes) {
@@ -63,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (under_test == ' ') want.word_length = 0;
   }
 
-  scribo::testing::FakeConsole fake;
+  scribo::test_support::FakeConsole fake;
   start_screen(fake.console, row, column);
-  scribo::testing::FakeFileSystem files;
+  scribo::test_support::FakeFileSystem files;
   files.files["C:\\DOCS\\TEXT.TXT"] = {content, device};
-  scribo::testing::FakePrinters printers;
-  scribo::testing::FakeStandardOutput standard_output;
+  scribo::test_support::FakePrinters printers;
+  scribo::test_support::FakeStandardOutput standard_output;
   scribo::Channels channels(fake.console, files, printers, standard_output);
   std::string file_name = "text.txt";
   scribo::ErrorTrap trap(fake.console, channels, file_name, false);

@@ -155,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (data[0] & 8) != 0 ? scribo::CursorShapes::kDecscusr : scribo::CursorShapes::kLinuxConsole;
   const bool colours = traits.colours == scribo::ColourMode::kTrueColour;
 
-  scribo::testing::FakeConsole fake;
+  scribo::test_support::FakeConsole fake;
   scribo::Console& console = fake.console;
   scribo::TerminalRenderer renderer(traits);
   int rows = 25, columns = 80;

@@ -177,7 +177,7 @@ bool raises_illegal_call(Call call) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  scribo::testing::FakeConsole fake;
+  scribo::test_support::FakeConsole fake;
   scribo::Console& console = fake.console;
   Model model;
   Input in{data, size};
