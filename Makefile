@@ -12,7 +12,7 @@ PREFIX     ?= /usr/local
 # The Debian packages each step needs; tools/install-packages installs those missing.
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
-                   clang libclang-rt-14-dev clang-tidy cppcheck git
+                   clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git
 PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
@@ -70,15 +70,17 @@ asan: test-deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target scribo_unit_tests
 	cd $(ASAN_BUILD) && $(CTEST) -L unit
 
+# Every test once, with no fixed-time work: each fuzz target replays its corpus (timed fuzzing
+# is `make fuzz`), and clang-tidy looks at what changed since main (SCRIBO_LINT_ALL=1: at all).
 test: build
 	cd $(BUILD) && $(CTEST) $(CTEST_SELECT)
 	$(MAKE) --no-print-directory asan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=30
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=0
 	$(MAKE) --no-print-directory lint
 
 # Every fuzz target (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for FUZZ_SECONDS
 # each, on a copy of its seed corpus in tests/fuzz/corpus; findings are kept in
-# $(FUZZ_BUILD)/fuzz-artifacts.
+# $(FUZZ_BUILD)/fuzz-artifacts. FUZZ_SECONDS=0 replays each corpus once.
 fuzz: test-deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DSCRIBO_FUZZ=ON -DSCRIBO_TESTS=OFF
@@ -92,7 +94,8 @@ cross-test: test-deps build
 	@tools/install-packages $(CROSS_PACKAGES)
 	JOBS=$(JOBS) tools/cross-test $(BUILD)
 
-# clang-tidy (.clang-tidy) and cppcheck over the program's sources; any finding fails.
+# The layer table, clang-format, shellcheck, clang-tidy (.clang-tidy) and cppcheck; any finding
+# fails (tools/lint).
 lint: configure
 	tools/lint $(BUILD)
 

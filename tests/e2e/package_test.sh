@@ -34,8 +34,7 @@ installed_here=0
 installed() { dpkg-query -W -f='${Status}' scribometrix 2>/dev/null | grep -q 'ok installed'; }
 # dpkg refuses at once while another dpkg or apt holds its lock: wait for it a while.
 dpkg_retry() {
-  local try
-  for try in $(seq 60); do
+  for _ in $(seq 60); do
     if "${as_root[@]}" dpkg "$@" >"$work/dpkg.log" 2>&1; then return 0; fi
     grep -qi 'lock' "$work/dpkg.log" || break
     sleep 1

@@ -275,7 +275,7 @@ start_cupsd || fail "cupsd did not start again"
 
 waiting_for_key_works=no
 if [ -r /proc/self/syscall ]; then
-  sleep 30 </dev/null &
+  sleep 30 &
   probe=$!
   for _ in $(seq 50); do
     read -r number _ <"/proc/$probe/syscall" 2>/dev/null && [ "$number" != running ] && break

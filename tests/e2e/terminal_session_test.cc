@@ -201,7 +201,9 @@ class TerminatingSignal : public ::testing::TestWithParam<NamedSignal> {};
 
 TEST_P(TerminatingSignal, HandsTheTerminalBackThenEndsTheProgramByThatSignal) {
   const int sig = GetParam().number;
-  VtSession vt(true_colour());
+  VtOptions options = true_colour();
+  options.instant_pauses = true;  // the title's reveal is not what this checks
+  VtSession vt(options);
   to_file_prompt(vt);  // raw mode, cursor shown as an underline
   vt.signal(sig);
   const int status = vt.wait_exit(10000);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Runs every fuzz target of a fuzz build for a while, all at once, each on a copy of its seed
 # corpus (so a run never writes into the source tree). A finding is kept under
-# <build>/fuzz-artifacts/ and fails the run.
+# <build>/fuzz-artifacts/ and fails the run. With 0 seconds each target only replays its corpus
+# once, input by input: the regression run of `make test`, which takes no fixed time.
 #   tests/fuzz/run_fuzzers.sh BUILD_DIR [SECONDS]
 set -u
 build=$(cd "${1:?usage: run_fuzzers.sh BUILD_DIR [SECONDS]}" && pwd)
@@ -36,8 +37,13 @@ for fuzzer in "${fuzzers[@]}"; do
   corpus=$work/$name
   mkdir -p "$corpus"
   [ -d "$here/corpus/$name" ] && cp "$here/corpus/$name"/* "$corpus"/
-  args=(-max_total_time="$seconds" -max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048
-        -print_final_stats=1 -artifact_prefix="$artifacts/$name-")
+  args=(-max_len="$(max_len "$name")" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$artifacts/$name-")
+  if [ "$seconds" = 0 ]; then
+    args+=(-runs=0)
+  else
+    args+=(-max_total_time="$seconds")
+  fi
   dict=$here/${name%_fuzz}.dict
   [ -f "$dict" ] && args+=(-dict="$dict")
   "$fuzzer" "${args[@]}" "$corpus" >"$work/$name.log" 2>&1 &
@@ -49,7 +55,11 @@ for i in "${!fuzzers[@]}"; do
   name=$(basename "${fuzzers[$i]}")
   if wait "${pids[$i]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name.log")
-    echo "fuzz $name: ok, ${runs:-?} inputs in ${seconds}s"
+    if [ "$seconds" = 0 ]; then
+      echo "fuzz $name: ok, its corpus of $(find "$here/corpus/$name" -type f 2>/dev/null | wc -l) inputs replayed"
+    else
+      echo "fuzz $name: ok, ${runs:-?} inputs in ${seconds}s"
+    fi
   else
     echo "fuzz $name: FAILED (finding kept in $artifacts)"
     grep -v '^#\|^"\|NEW_FUNC' "$work/$name.log" | tail -n 40

@@ -132,6 +132,11 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
     set.emplace_back("COLORTERM", options.colorterm);
   }
   set.insert(set.end(), options.env.begin(), options.env.end());
+#ifdef SCRIBO_INSTANT_PAUSES
+  if (options.instant_pauses) set.emplace_back("LD_PRELOAD", SCRIBO_INSTANT_PAUSES);
+#else
+  if (options.instant_pauses) throw std::runtime_error("no instant-pauses library in this build");
+#endif
   std::vector<std::string> env_strings = environment_with(set, unset);
   const std::vector<char*> envp = exec_vector(env_strings);
   std::vector<std::string> command{options.program};

@@ -35,6 +35,9 @@ struct VtOptions {
   std::string typed_ahead;
   // Extra environment.
   std::vector<std::pair<std::string, std::string>> env;
+  // The program's pauses and paced echo take no time (a preloaded test library), for tests that
+  // check what comes after the title rather than the title's reveal.
+  bool instant_pauses = false;
   // Keep a descriptor of the slave side, for `modes` and `slave_fd`. Without it the slave side
   // closes when the program and its children have all closed it, which `wait_closed` sees.
   bool keep_slave = true;
