@@ -4,8 +4,8 @@
 
 namespace scribo {
 
-FramedDisplay::FramedDisplay(TerminalTraits traits)
-    : renderer_(traits), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
+FramedDisplay::FramedDisplay(TerminalTraits traits, EchoPace pace)
+    : renderer_(traits), pacer_(pace, TerminalRenderer::kFrameSeconds) {
   frame_.reserve(64 * 1024);
 }
 

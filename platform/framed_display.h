@@ -12,8 +12,8 @@ namespace scribo {
 
 // The screen model on a terminal, a frame at a time: drawn at most once a frame while output
 // goes on, at once before a key wait, a pause or the end, and the echo of a file paced a frame
-// of bytes at a time for its first second. A host adds how a frame reaches its terminal and how
-// it sleeps.
+// of bytes at a time at the pace its host was given. A host adds how a frame reaches its
+// terminal and how it sleeps.
 class FramedDisplay : public Display {
  public:
   void changed(const ScreenModel& screen) override {
@@ -39,7 +39,7 @@ class FramedDisplay : public Display {
   static double seconds_now();
 
  protected:
-  explicit FramedDisplay(TerminalTraits traits);
+  FramedDisplay(TerminalTraits traits, EchoPace pace);
 
   // Draws the latest screen again, if there is one yet.
   void redraw() {

@@ -4,12 +4,12 @@
 
 namespace scribo {
 
-std::unique_ptr<ConsoleHost> make_console_host() {
+std::unique_ptr<ConsoleHost> make_console_host(EchoPace pace) {
   const bool in_tty = ::isatty(STDIN_FILENO) == 1;
   const bool out_tty = ::isatty(STDOUT_FILENO) == 1;
   if (!in_tty && !out_tty) return make_headless_host(STDIN_FILENO, STDOUT_FILENO);
   const int tty = in_tty ? STDIN_FILENO : STDOUT_FILENO;
-  return make_terminal_host(tty, !in_tty, !out_tty);
+  return make_terminal_host(tty, !in_tty, !out_tty, pace);
 }
 
 }  // namespace scribo
