@@ -71,10 +71,15 @@ class ScreensDisplay : public FakeDisplay {
   ScreenModel last;
 };
 
-// Row r of a screen as text, cells as their codes, without its trailing blanks.
-inline std::string row_trimmed(const ScreenModel& screen, int r) {
+// Row r of a screen as text, cells as their codes.
+inline std::string row_text(const ScreenModel& screen, int r) {
   std::string s;
   for (int c = 1; c <= ScreenModel::kColumns; ++c) s += static_cast<char>(screen.at(r, c).ch);
+  return s;
+}
+// Row r of a screen as text without its trailing blanks.
+inline std::string row_trimmed(const ScreenModel& screen, int r) {
+  std::string s = row_text(screen, r);
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
@@ -86,13 +91,7 @@ struct FakeConsole {
   Console console{display, keys, keys};
 
   // Row r as text, cells as their codes.
-  std::string row_text(int r) const {
-    std::string s;
-    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
-      s += static_cast<char>(console.screen().at(r, c).ch);
-    }
-    return s;
-  }
+  std::string row_text(int r) const { return test_support::row_text(console.screen(), r); }
   // Row r without its trailing blanks.
   std::string row_trimmed(int r) const { return test_support::row_trimmed(console.screen(), r); }
 };
