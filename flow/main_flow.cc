@@ -1,3 +1,5 @@
+// The main flow: each step of it under the error trap, file after file, and the run on a host.
+
 #include "flow/main_flow.h"
 
 #include "analysis/destination.h"

@@ -1,3 +1,4 @@
+// The whole run of the program, from the title to the end, over a console and its channels.
 #pragma once
 
 #include <string>

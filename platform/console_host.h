@@ -1,3 +1,4 @@
+// The host side of the console, and the console hosts to choose from at start.
 #pragma once
 
 #include <memory>

@@ -1,3 +1,5 @@
+// A framed display's frames, pauses and paced echo.
+
 #include "platform/framed_display.h"
 
 #include <ctime>

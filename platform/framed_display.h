@@ -1,3 +1,5 @@
+// The display of a terminal drawn a frame at a time, shared by the Linux terminal and the browser
+// page.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The page's display, keys and LPT1.
+
 #include "web/browser_console_host.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The console host and the printers of the browser page.
 #pragma once
 
 #include <memory>

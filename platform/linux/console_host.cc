@@ -1,3 +1,6 @@
+// The console host chosen at start: terminal mode or headless mode, by what the standard streams
+// are.
+
 #include "platform/console_host.h"
 
 #include <unistd.h>

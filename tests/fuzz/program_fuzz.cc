@@ -65,8 +65,8 @@ class CheckingDisplay : public scribo::Display {
 };
 
 // Key bytes as headless mode reads them: byte 0 and the byte after it are an extended key.
-// Polling waits for the next key, as on a real keyboard; at the end of the bytes every read
-// reports the end.
+// Every read takes the next key, as a wait on a real keyboard does; at the end of the bytes
+// every read reports the end.
 class ByteKeys : public scribo::KeySource {
  public:
   void feed(std::string_view bytes) { bytes_ = bytes; }

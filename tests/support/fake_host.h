@@ -1,3 +1,4 @@
+// Fakes of the console's display and keys, and a console over them.
 #pragma once
 
 #include <deque>
@@ -34,9 +35,9 @@ class FakeDisplay : public Display {
   std::vector<std::pair<int, int>> pauses;
 };
 
-// A type-ahead queue filled by the test. Like the real keys, a poll of an empty queue waits for
-// the next key, and a wait that finds the queue empty reports the end of the keys, so a key wait
-// that misses its key stops with the input-past-end error instead of polling for ever.
+// A type-ahead queue filled by the test. A read of the empty queue is the end of the keys, as
+// at the end of redirected input, so a key wait that misses its key stops with the
+// input-past-end error instead of waiting for ever.
 class FakeKeys : public KeySource {
  public:
   bool key_waiting() override { return !keys.empty(); }
