@@ -8,8 +8,8 @@
 
 int main() {
   auto host = scribo::make_browser_console_host(scribo::kWatchedEcho);
-  // Drive C: is the worker's file system, whose working directory holds the visitor's files.
   auto printers = scribo::make_browser_printers();
+  // Drive C: is the worker's file system, whose working directory holds the visitor's files.
   const int status = scribo::run_on_host(*host, *printers);
   scribo::page::run_ended();
   return status;
