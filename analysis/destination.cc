@@ -1,3 +1,5 @@
+// The output choice's keys and boxes, and the printer-ready prompt before LPT1 is opened.
+
 #include "analysis/destination.h"
 
 #include "devices/channels.h"

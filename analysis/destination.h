@@ -1,3 +1,4 @@
+// The output choice after a scan: the screen or the printer, and channel 1 opened on it.
 #pragma once
 
 #include <string>

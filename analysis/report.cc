@@ -1,3 +1,5 @@
+// The reader index's arithmetic and the report's lines, written through channel 1.
+
 #include "analysis/report.h"
 
 #include "devices/channels.h"

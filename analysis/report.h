@@ -1,3 +1,4 @@
+// The reader index of a file's tally and the report that shows it, on the screen or a printer.
 #pragma once
 
 #include <string>

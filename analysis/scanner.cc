@@ -1,3 +1,5 @@
+// The scan's loop, which takes the buffered bytes a run at a time for the echo and the count.
+
 #include "analysis/scanner.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The scan of one file: opened on channel 1, echoed to the screen byte for byte, counted, closed.
 #pragma once
 
 #include <string>

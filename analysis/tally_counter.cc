@@ -1,3 +1,5 @@
+// The tally's count over a run of bytes, 64 bytes at a time.
+
 #include "analysis/tally_counter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The counting of words, long words and sentences, byte by byte or a run at a time.
 #pragma once
 
 #include <array>

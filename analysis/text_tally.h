@@ -1,3 +1,4 @@
+// The counts the scan keeps for one file, from which the report computes the reader index.
 #pragma once
 
 #include "numbers/number.h"

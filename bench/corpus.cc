@@ -1,3 +1,5 @@
+// The generated texts: words, lines and sentences drawn from a fixed seed, the same everywhere.
+
 #include "bench/corpus.h"
 
 #include <sys/stat.h>

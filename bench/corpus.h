@@ -1,3 +1,4 @@
+// The texts the benchmarks read: generated once in a few shapes and sizes, kept between runs.
 #pragma once
 
 #include <cstdint>

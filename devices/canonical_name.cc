@@ -1,3 +1,5 @@
+// The rules of a PC file name, and its resolution into the drive and absolute path it stands for.
+
 #include "devices/canonical_name.h"
 
 #include <algorithm>

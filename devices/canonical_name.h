@@ -1,3 +1,4 @@
+// The canonical PC name of a file or a device, resolved against the host's drives.
 #pragma once
 
 #include <string>

@@ -1,3 +1,6 @@
+// Opening, reading, writing and closing channels, and the error code each failure of the host
+// becomes.
+
 #include "devices/channels.h"
 
 #include <algorithm>

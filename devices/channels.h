@@ -1,3 +1,5 @@
+// The numbered channels the program reads and writes, and the devices behind them: the screen, the
+// keyboard, disk files and the printers.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The table of every code's message and, where the user can put it right, its trap prompt.
+
 #include "errors/error_code.h"
 
 namespace scribo {

@@ -1,3 +1,5 @@
+// The PC's error codes, the exception that carries one to the error trap, and each code's message
+// and trap prompt.
 #pragma once
 
 #include <exception>

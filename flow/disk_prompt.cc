@@ -1,3 +1,5 @@
+// The insert-disk box and its wait for Enter.
+
 #include "flow/disk_prompt.h"
 
 #include "screen/console.h"

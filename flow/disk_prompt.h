@@ -1,3 +1,4 @@
+// The insert-disk step between the file prompts and the scan.
 #pragma once
 
 namespace scribo {

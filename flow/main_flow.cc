@@ -1,3 +1,5 @@
+// The main flow: each step of it under the error trap, file after file, and the run on a host.
+
 #include "flow/main_flow.h"
 
 #include "analysis/destination.h"
@@ -6,6 +8,9 @@
 #include "devices/channels.h"
 #include "flow/disk_prompt.h"
 #include "flow/title_screen.h"
+#include "platform/console_host.h"
+#include "platform/host_files.h"
+#include "platform/printer_port.h"
 #include "screen/console.h"
 #include "screen/framed_prompts.h"
 #include "screen/line_input.h"
@@ -69,6 +74,13 @@ int run_program(Console& console, Channels& channels, bool interactive) {
   }
   console.finish();
   return 0;
+}
+
+int run_on_host(ConsoleHost& host, PrinterPorts& printers) {
+  Console console(host.display(), host.line_keys(), host.poll_keys());
+  auto files = make_posix_file_system();
+  Channels channels(console, *files, printers, host.standard_output());
+  return run_program(console, channels, host.interactive());
 }
 
 }  // namespace scribo

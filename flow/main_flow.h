@@ -1,3 +1,4 @@
+// The whole run of the program, from the title to the end, over a console and its channels.
 #pragma once
 
 #include <string>
@@ -9,6 +10,8 @@ namespace scribo {
 
 class Console;
 class Channels;
+class ConsoleHost;
+class PrinterPorts;
 
 // The program's variables: all zero or empty at the start and after every reset.
 struct ProgramState {
@@ -23,5 +26,9 @@ struct ProgramState {
 // The whole run, from the title to the end; returns the exit status (always 0). `interactive`:
 // standard input and output are both the terminal, so the stops wait for a key.
 int run_program(Console& console, Channels& channels, bool interactive);
+
+// The whole run on a host: the console on its screen and keys, the channels on drive C: (the
+// host's file system from the working directory), `printers` and its standard output.
+int run_on_host(ConsoleHost& host, PrinterPorts& printers);
 
 }  // namespace scribo

@@ -1,3 +1,5 @@
+// The title's frame, its lines revealed step by step, and the wait for the space bar.
+
 #include "flow/title_screen.h"
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The title screen shown at the start.
 #pragma once
 
 namespace scribo {

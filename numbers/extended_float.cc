@@ -1,3 +1,5 @@
+// The integer extended format's arithmetic, rounding and conversions.
+
 #include "numbers/extended_float.h"
 
 #include <bit>

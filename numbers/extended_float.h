@@ -1,3 +1,5 @@
+// The 80-bit extended format done in integers, which stands in where the compiler has no x87 long
+// double.
 #pragma once
 
 #include <cfloat>

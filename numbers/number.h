@@ -1,3 +1,4 @@
+// The PC's number: single precision, the type of every variable, counter and constant.
 #pragma once
 
 namespace scribo {

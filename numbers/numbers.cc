@@ -1,3 +1,6 @@
+// The extended intermediates on the x87 unit or in integers, the rounding to single precision, and
+// a number's text.
+
 #include "numbers/numbers.h"
 
 #include <bit>

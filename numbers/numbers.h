@@ -1,3 +1,5 @@
+// The PC's arithmetic: expressions worked in extended precision and stored as single precision, and
+// the one text form of a number.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Letter case and digits as the PC knows them: a-z and 0-9 only, whatever the host's locale.
 #pragma once
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The processor's vector width, asked once.
+
 #include "platform/byte_scan.h"
 
 namespace scribo {

@@ -1,3 +1,4 @@
+// The choice of the bulk byte scans' vector width, shared by the echo and the tally.
 #pragma once
 
 #include <cstdint>

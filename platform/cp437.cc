@@ -1,3 +1,5 @@
+// The table of code page 437's glyphs.
+
 #include "platform/cp437.h"
 
 #include <algorithm>

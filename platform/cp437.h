@@ -1,3 +1,4 @@
+// Code page 437: the glyph each of the PC's 256 character codes shows, as Unicode and UTF-8.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The interface through which the console's screen model reaches a display.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// How fast a file's echo goes by on a terminal display, and the frames that pace it.
 #pragma once
 
 #include <algorithm>
@@ -14,9 +15,10 @@ struct EchoPace {
   std::size_t bytes_per_frame;
 };
 
-// One second at 250 bytes a frame. Defined alone in its own file: the benchmark links a program
-// of its own with an unpaced echo, to measure what the pacing costs.
-EchoPace echo_pace();
+// The program's own pace: one second at 250 bytes a frame, about 50 screens of a file.
+inline constexpr EchoPace kWatchedEcho{1.0, 250};
+// No paced time: the echo at full speed, which the benchmark measures the pacing against.
+inline constexpr EchoPace kUnpacedEcho{0.0, 0};
 
 // The frames of one paced echo, on a clock in seconds.
 class EchoPacer {

@@ -1,11 +1,13 @@
+// A framed display's frames, pauses and paced echo.
+
 #include "platform/framed_display.h"
 
 #include <ctime>
 
 namespace scribo {
 
-FramedDisplay::FramedDisplay(TerminalTraits traits)
-    : renderer_(traits), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
+FramedDisplay::FramedDisplay(TerminalTraits traits, EchoPace pace)
+    : renderer_(traits), pacer_(pace, TerminalRenderer::kFrameSeconds) {
   frame_.reserve(64 * 1024);
 }
 

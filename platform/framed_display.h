@@ -1,3 +1,5 @@
+// The display of a terminal drawn a frame at a time, shared by the Linux terminal and the browser
+// page.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +14,8 @@ namespace scribo {
 
 // The screen model on a terminal, a frame at a time: drawn at most once a frame while output
 // goes on, at once before a key wait, a pause or the end, and the echo of a file paced a frame
-// of bytes at a time for its first second. A host adds how a frame reaches its terminal and how
-// it sleeps.
+// of bytes at a time at the pace its host was given. A host adds how a frame reaches its
+// terminal and how it sleeps.
 class FramedDisplay : public Display {
  public:
   void changed(const ScreenModel& screen) override {
@@ -39,7 +41,7 @@ class FramedDisplay : public Display {
   static double seconds_now();
 
  protected:
-  explicit FramedDisplay(TerminalTraits traits);
+  FramedDisplay(TerminalTraits traits, EchoPace pace);
 
   // Draws the latest screen again, if there is one yet.
   void redraw() {

@@ -1,3 +1,5 @@
+// Switching a descriptor to raw transfer and closing it with its modes restored.
+
 #include "platform/host_descriptor.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// An open descriptor of a file or device whose terminal modes, once switched to raw, are put
+// back at every end.
 #pragma once
 
 #include <termios.h>

@@ -1,3 +1,4 @@
+// A refusal or failure of the host as its errno value, with what a printer says about itself.
 #pragma once
 
 #include <cerrno>

@@ -1,3 +1,6 @@
+// Drive C: on the POSIX file system: PC names found among the host's names, files and devices
+// opened for reading.
+
 #include "platform/host_files.h"
 #include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"

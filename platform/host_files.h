@@ -1,3 +1,5 @@
+// The host's file system as the program reads it: drive C:, its current directory and files opened
+// for reading.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// The escape sequences and UTF-8 text of the terminals the program meets, each taken to its PC key.
+
 #include "platform/key_decoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The decoding of a terminal's input bytes into PC keys.
 #pragma once
 
 #include <array>

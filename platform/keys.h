@@ -1,3 +1,4 @@
+// The PC's keys, as the keyboard delivers them, and the interface of every source of keys.
 #pragma once
 
 #include <array>

@@ -1,3 +1,6 @@
+// The PC's colours as 24-bit values, their nearest xterm palette entries, and the SGR
+// sequences for each colour mode.
+
 #include "platform/palette.h"
 
 #include <array>

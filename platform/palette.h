@@ -1,3 +1,4 @@
+// The PC's sixteen colours, and how a terminal of each colour depth is given them.
 #pragma once
 
 #include <cstdint>

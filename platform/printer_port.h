@@ -1,3 +1,4 @@
+// The printers LPT1 to LPT3 as the host offers them.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The start-up of the descriptors and signals, and the hand-back that runs at every end.
+
 #include "platform/process.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The process's start and every end of it, signals included, with the terminal handed back.
 #pragma once
 
 #include <termios.h>

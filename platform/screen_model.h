@@ -1,3 +1,5 @@
+// The screen as plain data: 25 rows of 80 cells, the cursor and the attribute, which displays
+// render.
 #pragma once
 
 #include <array>

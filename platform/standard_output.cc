@@ -1,3 +1,5 @@
+// Standard output written whole; a write that fails is a HostError.
+
 #include "platform/standard_output.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Standard output as the console device (CONS) writes it.
 #pragma once
 
 #include <string_view>

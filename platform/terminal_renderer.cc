@@ -1,3 +1,6 @@
+// The renderer's comparison with what the terminal shows, and the sequences for cells, colours,
+// scrolls and the cursor.
+
 #include "platform/terminal_renderer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The screen model turned into the escape sequences that bring a terminal up to date.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The traits chosen from the environment and a colour count.
+
 #include "platform/terminal_traits.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// What a terminal can do, as far as drawing cares: its colours, scroll region and cursor shapes.
 #pragma once
 
 #include "platform/palette.h"

@@ -1,3 +1,5 @@
+// The console's operations, the character rule and line end, and its key waits.
+
 #include "screen/console.h"
 
 #include <algorithm>
@@ -241,8 +243,8 @@ std::string Console::key_text(const Key& key) {
 
 std::string Console::poll_key() {
   display_.flush(model_);
-  // An empty queue is waited on rather than polled again: the program polls only in loops that
-  // wait for a key, and waiting there uses no CPU.
+  // With no key waiting this waits for one: the program asks for a key only in loops that wait
+  // for one, and a wait uses no CPU.
   const std::optional<Key> key = poll_keys_.read_key();
   if (!key) raise_error(code::kInputPastEnd);
   return key_text(*key);

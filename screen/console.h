@@ -1,3 +1,5 @@
+// The PC's text console (class Console): what the program writes and the keys it reads, kept in a
+// screen model that a display shows.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,11 @@ namespace scribo {
 // The text console: the screen model with its cursor and current attribute, the character rule,
 // line end and scrolling, and the keyboard. Every write lands in the model at once; the display
 // is told as it goes.
+//
+// The character rule: codes 7, 9-13 and 28-31 act (bell, tab, line end, home, clear, cursor
+// moves) and every other byte is a glyph stored at the cursor, a glyph at the wrap position
+// starting a new line first. The fit rule: a text that does not fit in the rest of the row
+// starts with a line end, unless the cursor is at column 1.
 class Console {
  public:
   // `line_keys` feeds the line input, `poll_keys` every other key wait (they differ only when
@@ -24,6 +31,8 @@ class Console {
   Console& operator=(const Console&) = delete;
 
   // --- The nine operations ---------------------------------------------------------------
+  // All that the program's own steps ask of the console; what follows serves the line editor,
+  // the echo and the stops.
   void set_text_mode(int mode);
   void set_colours(int foreground, int background);  // error 5 outside 0-31 / 0-15
   void clear_screen();

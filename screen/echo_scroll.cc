@@ -1,3 +1,5 @@
+// The echo of a file on the bottom row: a stretch of lines scrolling through laid out at once.
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The boxes' frames and texts, and the waits for Enter or any key.
+
 #include "screen/framed_prompts.h"
 
 #include <string_view>

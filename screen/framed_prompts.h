@@ -1,3 +1,4 @@
+// The framed boxes the program draws and the key waits that go with them.
 #pragma once
 
 #include <string>
@@ -28,9 +29,9 @@ void draw_printer_ready(Console& console);
 // " Proof read another file Y/N: " at rows 20-22, over what the screen shows.
 void draw_another_file(Console& console);
 
-// Polls until Enter; every other key text is discarded.
+// Waits for Enter, key after key; every other key text is discarded.
 void wait_for_enter(Console& console);
-// Polls until a non-empty key text and returns it.
+// Waits key after key for a non-empty key text and returns it.
 std::string wait_for_key(Console& console);
 
 }  // namespace scribo

@@ -1,3 +1,4 @@
+// The character rule over runs of bytes, shared by every write and the echo's layout.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The line editor's keys, its layout across rows and its answers.
+
 #include "screen/line_input.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The line editor: an answer typed and edited at a prompt.
 #pragma once
 
 #include <optional>

@@ -1,3 +1,5 @@
+// The trap's prompts and reruns, the fatal stop and the stop after a break.
+
 #include "trap/error_trap.h"
 
 #include <cstdio>

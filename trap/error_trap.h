@@ -1,3 +1,4 @@
+// The error trap, under which every step of the flow runs, and the ends of the program.
 #pragma once
 
 #include <exception>

@@ -1,3 +1,5 @@
+// The page's display, keys and LPT1.
+
 #include "web/browser_console_host.h"
 
 #include <algorithm>
@@ -28,7 +30,7 @@ TerminalTraits page_terminal_traits() {
 // The screen model on the page's terminal, a frame at a time.
 class BrowserDisplay : public FramedDisplay {
  public:
-  BrowserDisplay() : FramedDisplay(page_terminal_traits()) {
+  explicit BrowserDisplay(EchoPace pace) : FramedDisplay(page_terminal_traits(), pace) {
     renderer().set_size(ScreenModel::kColumns, ScreenModel::kRows);
     // Taken over as a terminal is; the page's terminal starts blank and keeps no scrollback.
     page::write_terminal("\x1b[0m\x1b[H\x1b[?25l" +
@@ -99,6 +101,7 @@ class BrowserKeys : public KeySource {
 
 class BrowserConsole : public ConsoleHost {
  public:
+  explicit BrowserConsole(EchoPace pace) : display_(pace) {}
   Display& display() override { return display_; }
   KeySource& line_keys() override { return keys_; }
   KeySource& poll_keys() override { return keys_; }
@@ -154,8 +157,8 @@ class PagePrinters : public PrinterPorts {
 
 }  // namespace
 
-std::unique_ptr<ConsoleHost> make_browser_console_host() {
-  return std::make_unique<BrowserConsole>();
+std::unique_ptr<ConsoleHost> make_browser_console_host(EchoPace pace) {
+  return std::make_unique<BrowserConsole>(pace);
 }
 
 std::unique_ptr<PrinterPorts> make_browser_printers() {

@@ -1,3 +1,4 @@
+// The C++20 library parts that Emscripten's libc++ lacks, for the browser build.
 #pragma once
 
 // Debian's Emscripten ships libc++ 13, which lacks a few C++20 library parts that the program

@@ -1,3 +1,5 @@
+// The page calls, each through the worker's glue.
+
 #include "web/page_bridge.h"
 
 #include <emscripten.h>

@@ -1,3 +1,4 @@
+// The calls by which the program in its worker reaches the page.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// Headless mode's keys, snapshots and console host.
+
 #include "platform/linux/headless.h"
 
 #include <poll.h>

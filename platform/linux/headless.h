@@ -1,3 +1,4 @@
+// Headless mode: keys from redirected standard input, and the screen written as text snapshots.
 #pragma once
 
 #include <array>

@@ -1,3 +1,5 @@
+// The print spooler of a build without CUPS: no queue is there.
+
 #include "platform/linux/spooler_printer.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The printer ports of Linux: a path, a device, or the print spooler for each of LPT1 to LPT3.
+
 #include "platform/printer_port.h"
 #include "platform/host_descriptor.h"
 #include "platform/linux/spooler_printer.h"

@@ -1,3 +1,5 @@
+// Loading libcups and finding each function the program calls.
+
 #include "platform/linux/spooler_client.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// The print spooler's client library (libcups), loaded when a queue is first needed.
 #pragma once
 
 #include <cups/cups.h>

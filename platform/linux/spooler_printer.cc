@@ -1,3 +1,5 @@
+// A spooler job: created on open, its bytes held, submitted as one document on close.
+
 #include "platform/linux/spooler_printer.h"
 
 #include <cerrno>

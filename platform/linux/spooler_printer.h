@@ -1,3 +1,4 @@
+// A printer that is a queue of the print spooler (CUPS).
 #pragma once
 
 #include <memory>

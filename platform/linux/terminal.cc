@@ -135,8 +135,8 @@ void write_all(int fd, const char* p, std::size_t n) {
 // text ready for the screen it shows.
 class TerminalDisplay : public FramedDisplay {
  public:
-  TerminalDisplay(int fd, TerminalTraits traits)
-      : FramedDisplay(traits), fd_(fd), traits_(traits) {}
+  TerminalDisplay(int fd, TerminalTraits traits, EchoPace pace)
+      : FramedDisplay(traits, pace), fd_(fd), traits_(traits) {}
 
   // Pushes what the terminal shows into its scrollback and takes the terminal over.
   void start() {
@@ -253,11 +253,11 @@ int terminal_for(int fd, int access, bool& owned) {
 
 class TerminalHost : public ConsoleHost {
  public:
-  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected)
+  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected, EchoPace pace)
       : out_fd_(terminal_for(tty_fd, O_WRONLY, owns_out_)),
         in_fd_(terminal_for(tty_fd, O_RDONLY, owns_in_)),
         interactive_(!stdin_redirected && !stdout_redirected),
-        display_(out_fd_, detect_terminal_traits(out_fd_)),
+        display_(out_fd_, detect_terminal_traits(out_fd_), pace),
         terminal_keys_(in_fd_, open_event_pipe(), [this] { display_.redraw_after_resize(); }) {
     if (stdin_redirected) standard_input_ = std::make_unique<ByteStreamKeys>(STDIN_FILENO);
     take_over();
@@ -355,8 +355,8 @@ class TerminalHost : public ConsoleHost {
 }  // namespace
 
 std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirected,
-                                                bool stdout_redirected) {
-  return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected);
+                                                bool stdout_redirected, EchoPace pace) {
+  return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected, pace);
 }
 
 }  // namespace scribo

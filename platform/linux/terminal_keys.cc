@@ -1,3 +1,5 @@
+// Reading and decoding the terminal's bytes, a wait blocking until a key or an event comes.
+
 #include "platform/linux/terminal_keys.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// The keys of a terminal in raw mode, with the events its signals post.
 #pragma once
 
 #include <ctime>

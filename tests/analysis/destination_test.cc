@@ -4,35 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/channels.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
-#include "trap/error_trap.h"
+#include "tests/support/program_rig.h"
 
 namespace scribo {
 namespace {
 
-using test_support::FakeKeys;
-using test_support::row_trimmed;
-using test_support::ScreensDisplay;
-
-struct DestinationTest : ::testing::Test {
-  ScreensDisplay display;
-  FakeKeys keys;
-  Console con{display, keys, keys};
-  test_support::FakeFileSystem files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{con, files, printers, standard_output};
-  std::string file_name;
-  ErrorTrap trap{con, channels, file_name, false};
-
+struct DestinationTest : ::testing::Test, test_support::ProgramRig<test_support::ScreensDisplay> {
   void SetUp() override {
     trap.install();
-    con.set_text_mode(0);
-    con.set_colours(7, 1);
-    con.clear_screen();
-    con.put_text("echo");
+    console.set_text_mode(0);
+    console.set_colours(7, 1);
+    console.clear_screen();
+    console.put_text("echo");
   }
   // Every key that leaves the prompt waiting: Enter, Esc, other letters, F1, Up, a key with
   // no text.
@@ -50,15 +33,14 @@ TEST_F(DestinationTest, ScreenKeysOpenTheScreenDevice) {
     type_ignored_keys();
     keys.type(key);
     keys.type("z");
-    EXPECT_EQ(choose_destination(con, channels, trap), key);
+    EXPECT_EQ(choose_destination(console, channels, trap), key);
     ASSERT_NE(channels.record(1), nullptr);
     EXPECT_EQ(channels.record(1)->device, ChannelDevice::kScrn);
     EXPECT_EQ(channels.record(1)->mode, ChannelMode::kOutput);
     EXPECT_EQ(keys.keys.size(), 1u) << key;
     // The prompt stayed on the cleared screen through the ignored keys.
-    EXPECT_EQ(row_trimmed(con.screen(), 1), "");
-    EXPECT_EQ(row_trimmed(con.screen(), 12).substr(19),
-              "\xba Send output to [S]creen or [P]rinter \xba");
+    EXPECT_EQ(row_trimmed(1), "");
+    EXPECT_EQ(row_trimmed(12).substr(19), "\xba Send output to [S]creen or [P]rinter \xba");
     EXPECT_EQ(printers.opens, 0);
     channels.close_all();
     keys.keys.clear();
@@ -73,16 +55,17 @@ TEST_F(DestinationTest, PrinterKeysShowTheReadyPromptThenThePleaseWaitLine) {
     keys.press(Key::extended(59));
     keys.press(Key::silent());
     keys.type("\rz");
-    EXPECT_EQ(choose_destination(con, channels, trap), key);
+    EXPECT_EQ(choose_destination(console, channels, trap), key);
     ASSERT_NE(channels.record(1), nullptr);
     EXPECT_EQ(channels.record(1)->device, ChannelDevice::kLpt1);
     // Screens cleared: the echo, the output choice, the printer-ready prompt.
     ASSERT_EQ(display.cleared.size(), 3u);
     const ScreenModel& ready = display.cleared[2];
-    EXPECT_EQ(row_trimmed(ready, 12).substr(22), "\xba Turn on printer and press ENTER \xba");
+    EXPECT_EQ(test_support::row_trimmed(ready, 12).substr(22),
+              "\xba Turn on printer and press ENTER \xba");
     EXPECT_EQ(keys.keys.size(), 1u) << key;
-    EXPECT_EQ(row_trimmed(con.screen(), 12), std::string(27, ' ') + "Please wait......Printing");
-    EXPECT_EQ(con.cursor_row(), 13);
+    EXPECT_EQ(row_trimmed(12), std::string(27, ' ') + "Please wait......Printing");
+    EXPECT_EQ(console.cursor_row(), 13);
     EXPECT_EQ(printers.sent(1), "");
     channels.close_all();
     keys.keys.clear();

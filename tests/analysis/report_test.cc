@@ -5,11 +5,8 @@
 
 #include <string>
 
-#include "devices/channels.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_rig.h"
 #include "tests/support/raised_code.h"
-#include "trap/error_trap.h"
 
 namespace scribo {
 namespace {
@@ -65,18 +62,11 @@ TEST(ReaderIndexTest, DivisionFaults) {
   }
 }
 
-struct ReportTest : ::testing::Test {
-  test_support::FakeConsole fake;
-  Console& console = fake.console;
-  test_support::FakeFileSystem files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{console, files, printers, standard_output};
-  std::string file_name = "essay.txt";
-  ErrorTrap trap{console, channels, file_name, false};
+struct ReportTest : ::testing::Test, test_support::ProgramRig<> {
   Number reader_index = 0;
 
   void SetUp() override {
+    file_name = "essay.txt";
     console.set_text_mode(0);
     console.clear_screen();
     trap.install();
@@ -110,10 +100,10 @@ TEST_F(ReportTest, ScreenRowsAndColumns) {
       "",
       indent + "Reader index level: 7.34",
   };
-  for (int r = 1; r <= 17; ++r) EXPECT_EQ(fake.row_trimmed(r), rows[r - 1]) << "row " << r;
+  for (int r = 1; r <= 17; ++r) EXPECT_EQ(row_trimmed(r), rows[r - 1]) << "row " << r;
   // Each number carries its trailing blank; nothing more follows the report.
-  EXPECT_EQ(fake.row_text(8).substr(28, 18), "Total words: 1429 ");
-  for (int r = 18; r <= 25; ++r) EXPECT_EQ(fake.row_trimmed(r), "") << "row " << r;
+  EXPECT_EQ(row_text(8).substr(28, 18), "Total words: 1429 ");
+  for (int r = 18; r <= 25; ++r) EXPECT_EQ(row_trimmed(r), "") << "row " << r;
   EXPECT_EQ(console.cursor_row(), 18);
   EXPECT_EQ(console.cursor_column(), 1);
   EXPECT_EQ(reader_index, 7.34f);
@@ -132,7 +122,7 @@ TEST_F(ReportTest, PrinterBytesEndWithAFormFeedAndTheScreenStaysCleared) {
                                     "Long words: 0 \r\n\r\n\r\n" + indent +
                                     "Reader index level: 1646090 \r\n\x0c\r\n")
         << key;
-    for (int r = 1; r <= 25; ++r) EXPECT_EQ(fake.row_trimmed(r), "") << key << " row " << r;
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(row_trimmed(r), "") << key << " row " << r;
     channels.close_all();
   }
 }
@@ -140,9 +130,9 @@ TEST_F(ReportTest, PrinterBytesEndWithAFormFeedAndTheScreenStaysCleared) {
 TEST_F(ReportTest, AFailingIndexWritesNothingAndLeavesTheScreen) {
   EXPECT_THROW(run(tally_of(5, 0, 0), "P", "LPT1:"), ProgramEnded);
   EXPECT_EQ(printers.sent(1), "");
-  EXPECT_EQ(fake.row_trimmed(1), "left from the scan");
-  EXPECT_NE(fake.row_trimmed(2).find("Division by zero in line 320"), std::string::npos)
-      << fake.row_trimmed(2);
+  EXPECT_EQ(row_trimmed(1), "left from the scan");
+  EXPECT_NE(row_trimmed(2).find("Division by zero in line 320"), std::string::npos)
+      << row_trimmed(2);
 }
 
 }  // namespace

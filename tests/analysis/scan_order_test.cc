@@ -13,10 +13,7 @@
 #include <vector>
 
 #include "analysis/scanner.h"
-#include "devices/channels.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
-#include "trap/error_trap.h"
+#include "tests/support/program_rig.h"
 
 namespace scribo {
 namespace {
@@ -70,38 +67,27 @@ class WatchedFiles : public HostFileSystem {
   };
 };
 
-// Answers every prompt with Enter, noting the screen as it stands when the answer is read.
+// Answers every prompt with Enter, noting the screen of `console` as it stands when the answer
+// is read.
 class NotingKeys : public KeySource {
  public:
-  explicit NotingKeys(const Console* const& console) : console_(console) {}
   bool key_waiting() override { return false; }
   std::optional<Key> read_key() override {
-    screens.push_back(screen_text(*console_));
+    screens.push_back(screen_text(*console));
     return Key::character(13);
   }
   void discard_waiting() override {}
 
+  const Console* console = nullptr;
   std::vector<std::string> screens;
-
- private:
-  const Console* const& console_;
 };
 
-struct Scan {
-  const Console* console_ptr = nullptr;
-  test_support::FakeDisplay display;
-  NotingKeys keys{console_ptr};
-  Console console{display, keys, keys};
-  WatchedFiles files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{console, files, printers, standard_output};
-  std::string file_name = "TEXT.TXT";
-  ErrorTrap trap{console, channels, file_name, false};
+struct Scan : test_support::ProgramRig<test_support::FakeDisplay, NotingKeys, WatchedFiles> {
   TextTally tally;
 
   Scan() {
-    console_ptr = &console;
+    keys.console = &console;
+    file_name = "TEXT.TXT";
     console.set_text_mode(0);
     console.clear_screen();
     trap.install();

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "errors/error_code.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_rig.h"
 #include "tests/support/raised_code.h"
 
 namespace scribo {
@@ -16,16 +15,13 @@ using test_support::code_of;
 
 using In = ChannelMode;
 
-class ChannelsTest : public ::testing::Test {
+class ChannelsTest : public ::testing::Test, protected test_support::ProgramRig<> {
  protected:
   ChannelsTest() {
-    con.set_text_mode(0);
-    con.clear_screen();
+    console.set_text_mode(0);
+    console.clear_screen();
   }
 
-  void add_file(const std::string& name, std::string content, bool device = false) {
-    files.files["C:\\DOCS\\" + name] = {std::move(content), device};
-  }
   // Reads channel 1 the way the scanner does: test first, then read.
   std::string read_all(int number = 1) {
     std::string out;
@@ -33,13 +29,6 @@ class ChannelsTest : public ::testing::Test {
     return out;
   }
   std::string& printed() { return printers.sent(1); }
-
-  test_support::FakeConsole fake;
-  Console& con = fake.console;
-  test_support::FakeFileSystem files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{con, files, printers, standard_output};
 };
 
 // --- Opening ----------------------------------------------------------------------------------
@@ -251,12 +240,12 @@ TEST_F(ChannelsTest, CharacterDeviceIsReadByteByByteInRawMode) {
   EXPECT_TRUE(record->character_device);
   EXPECT_EQ(record->buffer_size, 1);
   EXPECT_EQ(files.raw_switches, 1);
-  const int flushes = fake.display.flushes;
+  const int flushes = display.flushes;
   EXPECT_EQ(read_all(), std::string("a\x1a"
                                     "b\r",
                                     4));  // 26 is data on a device
   EXPECT_EQ(files.read_sizes, std::vector<std::size_t>(5, 1));
-  EXPECT_EQ(fake.display.flushes - flushes, 5);  // the screen is current before each wait
+  EXPECT_EQ(display.flushes - flushes, 5);  // the screen is current before each wait
   EXPECT_TRUE(channels.buffered(1).empty());
 
   channels.close_channel(1);
@@ -307,10 +296,10 @@ TEST_F(ChannelsTest, WrongChannelForReadingOrTesting) {
 
 TEST_F(ChannelsTest, KeyboardDeviceWaitsForKeys) {
   channels.open_channel(1, "KYBD:", In::kInput);
-  fake.keys.type("a");
-  fake.keys.press(Key::silent());
-  fake.keys.press(Key::extended(59));
-  fake.keys.type("\x1a");
+  keys.type("a");
+  keys.press(Key::silent());
+  keys.press(Key::extended(59));
+  keys.type("\x1a");
   EXPECT_EQ(channels.read_char(1), 'a');
   EXPECT_EQ(channels.read_char(1), 0);  // F1: 0, then 59
   EXPECT_EQ(channels.read_char(1), 59);
@@ -400,26 +389,26 @@ TEST_F(ChannelsTest, OutputNeedsAnOutputChannel) {
 }
 
 TEST_F(ChannelsTest, ScreenChannelWritesAsTheConsoleDoes) {
-  con.locate(3, 10);
+  console.locate(3, 10);
   channels.open_channel(1, "SCRN:", In::kOutput);
-  EXPECT_EQ(con.cursor_row(), 3);
-  EXPECT_EQ(con.cursor_column(), 10);
+  EXPECT_EQ(console.cursor_row(), 3);
+  EXPECT_EQ(console.cursor_column(), 10);
   channels.put_spaces(1, 82);  // 2 blanks
   channels.put_line(1, "Words");
-  EXPECT_EQ(fake.row_trimmed(3), std::string(11, ' ') + "Words");
-  EXPECT_EQ(con.cursor_row(), 4);
-  EXPECT_EQ(con.cursor_column(), 1);
+  EXPECT_EQ(row_trimmed(3), std::string(11, ' ') + "Words");
+  EXPECT_EQ(console.cursor_row(), 4);
+  EXPECT_EQ(console.cursor_column(), 1);
 
   channels.put_text(1, std::string(75, '-'));
   channels.put_number(1, 1200);  // 6 characters after 75: the next line
-  EXPECT_EQ(fake.row_trimmed(5), " 1200");
+  EXPECT_EQ(row_trimmed(5), " 1200");
   channels.put_text(1, std::string(74, '-'));
   channels.put_number(1, 1200);  // exactly fills the line
-  EXPECT_EQ(fake.row_trimmed(6), std::string(74, '-') + " 1200");
-  EXPECT_EQ(con.cursor_row(), 7);
+  EXPECT_EQ(row_trimmed(6), std::string(74, '-') + " 1200");
+  EXPECT_EQ(console.cursor_row(), 7);
   channels.close_channel(1);
-  EXPECT_EQ(con.cursor_row(), 7);
-  EXPECT_EQ(con.cursor_column(), 1);
+  EXPECT_EQ(console.cursor_row(), 7);
+  EXPECT_EQ(console.cursor_column(), 1);
 }
 
 // A number is the last item of its line: at the start of a line it stays there, and at the
@@ -427,16 +416,16 @@ TEST_F(ChannelsTest, ScreenChannelWritesAsTheConsoleDoes) {
 TEST_F(ChannelsTest, ScreenChannelNumberAtALineStartAndAtTheWrapPosition) {
   channels.open_channel(1, "SCRN:", In::kOutput);
   channels.put_number(1, -0.25f);
-  EXPECT_EQ(fake.row_trimmed(1), "-.25");
-  EXPECT_EQ(con.cursor_row(), 2);
-  EXPECT_EQ(con.cursor_column(), 1);
+  EXPECT_EQ(row_trimmed(1), "-.25");
+  EXPECT_EQ(console.cursor_row(), 2);
+  EXPECT_EQ(console.cursor_column(), 1);
 
   channels.put_text(1, std::string(80, 'z'));
   channels.put_number(1, 4);
-  EXPECT_EQ(fake.row_text(3).substr(0, 3), " 4 ");
-  EXPECT_EQ(fake.row_trimmed(4), "");
-  EXPECT_EQ(con.cursor_row(), 4);
-  EXPECT_EQ(con.cursor_column(), 1);
+  EXPECT_EQ(row_text(3).substr(0, 3), " 4 ");
+  EXPECT_EQ(row_trimmed(4), "");
+  EXPECT_EQ(console.cursor_row(), 4);
+  EXPECT_EQ(console.cursor_column(), 1);
 }
 
 TEST_F(ChannelsTest, PrinterLineEndsAndAutomaticBreaks) {

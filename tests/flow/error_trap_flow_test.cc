@@ -8,10 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "devices/channels.h"
 #include "platform/linux/headless.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_rig.h"
 
 namespace scribo {
 namespace {
@@ -80,18 +78,8 @@ class FlakyFileSystem : public test_support::FakeFileSystem {
   };
 };
 
-struct FlowFixture : ::testing::Test {
-  RecordingDisplay display;
-  ScriptedKeys keys;
-  Console console{display, keys, keys};
-  FlakyFileSystem files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{console, files, printers, standard_output};
-
-  void add_file(const std::string& name, const std::string& content) {
-    files.files["C:\\DOCS\\" + name] = {content, false};
-  }
+struct FlowFixture : ::testing::Test,
+                     test_support::ProgramRig<RecordingDisplay, ScriptedKeys, FlakyFileSystem> {
   void run(bool interactive = false) { EXPECT_EQ(run_program(console, channels, interactive), 0); }
   bool shown(const std::string& text) const {
     for (const auto& s : display.screens) {

@@ -6,16 +6,12 @@
 
 #include <vector>
 
-#include "devices/channels.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/program_rig.h"
 
 namespace scribo {
 namespace {
 
-using test_support::FakeKeys;
 using test_support::row_trimmed;
-using test_support::ScreensDisplay;
 
 struct AnotherFileCase {
   const char* name;
@@ -43,24 +39,18 @@ TEST(MainFlow, AnotherFileKeys) {
       {"no text, then y", {Key::silent(), Key::ctrl_break(), Key::character('y')}, true},
   };
   for (const AnotherFileCase& c : cases) {
-    ScreensDisplay display;
-    FakeKeys keys;
-    Console console{display, keys, keys};
-    test_support::FakeFileSystem files;
-    files.files["C:\\DOCS\\F.TXT"] = {"one two. ", false};
-    test_support::FakePrinters printers;
-    test_support::FakeStandardOutput standard_output;
-    Channels channels{console, files, printers, standard_output};
+    test_support::ProgramRig<test_support::ScreensDisplay> rig;
+    rig.add_file("F.TXT", "one two. ");
+    rig.keys.type(" f.txt\r\r\rs");
+    for (const Key& k : c.answer) rig.keys.press(k);
+    if (c.again) rig.keys.type("g.txt\r\r\rsn");
+    rig.add_file("G.TXT", "a b c. ");
 
-    keys.type(" f.txt\r\r\rs");
-    for (const Key& k : c.answer) keys.press(k);
-    if (c.again) keys.type("g.txt\r\r\rsn");
-    files.files["C:\\DOCS\\G.TXT"] = {"a b c. ", false};
-
-    EXPECT_EQ(run_program(console, channels, false), 0) << c.name;
-    EXPECT_TRUE(keys.keys.empty()) << c.name;
-    EXPECT_EQ(files.opened.size(), c.again ? 2u : 1u) << c.name;
-    EXPECT_EQ(channels.record(1), nullptr) << c.name;
+    EXPECT_EQ(run_program(rig.console, rig.channels, false), 0) << c.name;
+    EXPECT_TRUE(rig.keys.keys.empty()) << c.name;
+    EXPECT_EQ(rig.files.opened.size(), c.again ? 2u : 1u) << c.name;
+    EXPECT_EQ(rig.channels.record(1), nullptr) << c.name;
+    const test_support::ScreensDisplay& display = rig.display;
     // The run ends on a blank screen in the program's colours.
     for (int r = 1; r <= 24; ++r) EXPECT_EQ(row_trimmed(display.last, r), "") << c.name << r;
     EXPECT_EQ(display.last.at(10, 10).attr, 0x17) << c.name;

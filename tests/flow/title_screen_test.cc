@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "devices/channels.h"
 #include "screen/framed_prompts.h"
-#include "tests/support/fake_files.h"
-#include "tests/support/fake_host.h"
-#include "trap/error_trap.h"
+#include "tests/support/program_rig.h"
 
 namespace scribo {
 namespace {
@@ -24,25 +21,13 @@ class StepDisplay : public test_support::FakeDisplay {
   std::vector<ScreenModel> steps;
 };
 
-using test_support::FakeKeys;
-
-struct TitleTest : ::testing::Test {
-  StepDisplay display;
-  FakeKeys keys;
-  Console con{display, keys, keys};
-  test_support::FakeFileSystem files;
-  test_support::FakePrinters printers;
-  test_support::FakeStandardOutput standard_output;
-  Channels channels{con, files, printers, standard_output};
-  std::string file_name;
-  ErrorTrap trap{con, channels, file_name, false};
-
+struct TitleTest : ::testing::Test, test_support::ProgramRig<StepDisplay> {
   void SetUp() override {
-    display.screen = &con.screen();
+    display.screen = &console.screen();
     trap.install();
-    con.set_text_mode(0);
-    con.set_colours(7, 1);
-    con.clear_screen();
+    console.set_text_mode(0);
+    console.set_colours(7, 1);
+    console.clear_screen();
   }
   static std::string cells(const ScreenModel& s, int r, int from, int to) {
     std::string text;
@@ -60,10 +45,10 @@ TEST_F(TitleTest, FrameThenEachLineGrowsFromTheCentreThenSpaceEnds) {
   keys.type("x\r");
   keys.press(Key::extended(59));
   keys.type(" z");
-  show_title(con, trap);
+  show_title(console, trap);
   EXPECT_EQ(keys.keys.size(), 1u);  // the keys up to the space were taken, the rest left
 
-  const ScreenModel& s = con.screen();
+  const ScreenModel& s = console.screen();
   const std::string top =
       std::string(1, box::kTopLeft) + std::string(54, box::kHorizontal) + box::kTopRight;
   const std::string bottom =

@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "devices/channels.h"
 #include "flow/main_flow.h"
 #include "platform/linux/headless.h"
-#include "screen/console.h"
-#include "tests/support/fake_files.h"
+#include "tests/support/program_rig.h"
 
 namespace {
 
@@ -67,11 +65,11 @@ class CheckingDisplay : public scribo::Display {
 };
 
 // Key bytes as headless mode reads them: byte 0 and the byte after it are an extended key.
-// Polling waits for the next key, as on a real keyboard; at the end of the bytes every read
-// reports the end.
+// Every read takes the next key, as a wait on a real keyboard does; at the end of the bytes
+// every read reports the end.
 class ByteKeys : public scribo::KeySource {
  public:
-  explicit ByteKeys(std::string_view bytes) : bytes_(bytes) {}
+  void feed(std::string_view bytes) { bytes_ = bytes; }
   bool key_waiting() override { return at_ < bytes_.size(); }
   std::optional<scribo::Key> read_key() override {
     if (++reads_ > 100000) fail("keys read over and over after their end");
@@ -115,32 +113,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content(reinterpret_cast<const char*>(data + 2), length);
   const std::string_view keys(reinterpret_cast<const char*>(data + 2 + length), size - 2 - length);
 
-  CheckingDisplay display;
-  ByteKeys key_source(keys);
-  scribo::Console console(display, key_source, key_source);
-  scribo::test_support::FakeFileSystem files;
-  files.files["C:\\DOCS\\ESSAY.TXT"] = {content, (flags & 1) != 0};
-  files.files["C:\\DOCS\\EMPTY.TXT"] = {"", false};
-  if (flags & 8) files.read_error = EIO;
-  scribo::test_support::FakePrinters printers;
-  if (flags & 2) printers.open_error = ENXIO;
+  scribo::test_support::ProgramRig<CheckingDisplay, ByteKeys> rig;
+  rig.keys.feed(keys);
+  rig.add_file("ESSAY.TXT", content, (flags & 1) != 0);
+  rig.add_file("EMPTY.TXT", "");
+  if (flags & 8) rig.files.read_error = EIO;
+  if (flags & 2) rig.printers.open_error = ENXIO;
   if (flags & 4) {
-    printers.write_error = EIO;
-    printers.condition = scribo::PrinterCondition::kPaperOut;
-    printers.writes_before_failure = flags >> 4;
+    rig.printers.write_error = EIO;
+    rig.printers.condition = scribo::PrinterCondition::kPaperOut;
+    rig.printers.writes_before_failure = flags >> 4;
   }
-  scribo::test_support::FakeStandardOutput standard_output;
-  scribo::Channels channels(console, files, printers, standard_output);
   int status = -1;
   try {
-    status = scribo::run_program(console, channels, false);
+    status = scribo::run_program(rig.console, rig.channels, false);
   } catch (...) {
     fail("a failure escaped the program");
   }
   if (status != 0) fail("exit status not 0");
-  check_cursor(console.screen());
+  check_cursor(rig.console.screen());
   if (!(flags & 4)) {
-    for (int p = 1; p <= 3; ++p) check_printer(printers.sent(p));
+    for (int p = 1; p <= 3; ++p) check_printer(rig.printers.sent(p));
   }
   return 0;
 }

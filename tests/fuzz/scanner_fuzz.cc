@@ -9,10 +9,8 @@
 #include <string_view>
 
 #include "analysis/scanner.h"
-#include "devices/channels.h"
-#include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
-#include "trap/error_trap.h"
+#include "tests/support/program_rig.h"
 
 namespace {
 
@@ -63,25 +61,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (under_test == ' ') want.word_length = 0;
   }
 
-  scribo::test_support::FakeConsole fake;
-  start_screen(fake.console, row, column);
-  scribo::test_support::FakeFileSystem files;
-  files.files["C:\\DOCS\\TEXT.TXT"] = {content, device};
-  scribo::test_support::FakePrinters printers;
-  scribo::test_support::FakeStandardOutput standard_output;
-  scribo::Channels channels(fake.console, files, printers, standard_output);
-  std::string file_name = "text.txt";
-  scribo::ErrorTrap trap(fake.console, channels, file_name, false);
-  trap.install();
+  scribo::test_support::ProgramRig<> rig;
+  start_screen(rig.console, row, column);
+  rig.add_file("TEXT.TXT", content, device);
+  rig.file_name = "text.txt";
+  rig.trap.install();
   scribo::TextTally got;
   bool ended = false;
   try {
-    scribo::scan(fake.console, channels, trap, "", file_name, got);
+    scribo::scan(rig.console, rig.channels, rig.trap, "", rig.file_name, got);
   } catch (const scribo::ProgramEnded&) {
     ended = true;  // the fatal stop for input past the end
   }
   if (ended != bytes.empty()) fail(ended ? "stopped on a file with data" : "no stop on no data");
-  if (channels.record(1) != nullptr) fail("channel 1 left open");
+  if (rig.channels.record(1) != nullptr) fail("channel 1 left open");
   if (ended) return 0;
 
   if (got.word_length != want.word_length || got.long_words != want.long_words ||
@@ -92,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("tally");
   }
 
-  const scribo::ScreenModel& a = fake.console.screen();
+  const scribo::ScreenModel& a = rig.console.screen();
   const scribo::ScreenModel& b = expected.console.screen();
   if (a.cursor_row != b.cursor_row || a.cursor_column != b.cursor_column) fail("cursor");
   if (a.scroll_count() != b.scroll_count()) fail("scroll count");
@@ -104,10 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // One request per block of a disk file, one per byte of a device, and one more that finds
   // the end.
-  for (std::size_t n : files.read_sizes) {
+  for (std::size_t n : rig.files.read_sizes) {
     if (n != (device ? 1u : scribo::kBlockSize)) fail("read request size");
   }
   const std::size_t most = device ? bytes.size() + 1 : bytes.size() / scribo::kBlockSize + 2;
-  if (files.read_sizes.size() > most) fail("more reads than blocks");
+  if (rig.files.read_sizes.size() > most) fail("more reads than blocks");
   return 0;
 }

@@ -1,3 +1,5 @@
+// The clock and the child's set-up between fork and exec.
+
 #include "tests/harness/child_process.h"
 
 #include <signal.h>

@@ -1,3 +1,5 @@
+// What every program the harness starts gets: its environment, its arguments, its set-up in the
+// child.
 #pragma once
 
 #include <string>

@@ -1,3 +1,5 @@
+// Starting the program with its streams redirected, feeding it and collecting what it wrote.
+
 #include "tests/harness/run_program.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The built program run headless through its standard streams, as the whole-program tests see it.
 #pragma once
 
 #include <sys/types.h>

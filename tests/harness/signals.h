@@ -1,3 +1,4 @@
+// The signals the whole-program tests send, one case each.
 #pragma once
 
 #include <signal.h>

@@ -1,8 +1,9 @@
+// The built program on the slave side of a pseudo-terminal, read back through the emulator on
+// its master side: how it is started, the keys sent to it, its screen, modes and end.
 #pragma once
 
 #include <sys/types.h>
 #include <termios.h>
-#include <vterm.h>
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "tests/harness/vt_emulator.h"
 
 namespace scribo::e2e {
 
@@ -43,78 +46,6 @@ struct VtOptions {
   bool keep_slave = true;
   // Keep the lines pushed into the scrollback, for `scrollback`.
   bool keep_scrollback = true;
-};
-
-struct VtColour {
-  std::uint8_t r = 0, g = 0, b = 0;
-  bool is_default = false;  // the terminal's own colour: no SGR asked for another
-  int index = -1;           // the palette index when the colour was given as one
-  friend bool operator==(const VtColour& a, const VtColour& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b;
-  }
-};
-
-struct VtCell {
-  std::string glyph;  // UTF-8; a blank for an empty cell
-  VtColour fg, bg;
-  bool bold = false;
-  bool blink = false;
-};
-
-// A terminal emulator (libvterm) fed with bytes, read back cell by cell. Rows and columns count
-// from 1.
-class VtEmulator {
- public:
-  VtEmulator(int rows, int columns);
-  virtual ~VtEmulator();
-  VtEmulator(const VtEmulator&) = delete;
-  VtEmulator& operator=(const VtEmulator&) = delete;
-
-  // Bytes that the terminal receives.
-  void write(std::string_view bytes);
-
-  std::string row_text(int row) const;  // trailing blanks removed
-  std::string text_at(int row, int column, int count) const;
-  std::string screen_text() const;  // every row, joined by newlines
-  VtCell cell(int row, int column) const;
-  int cursor_row() const;
-  int cursor_column() const;
-  bool cursor_visible() const { return cursor_visible_; }
-  int cursor_shape() const { return cursor_shape_; }  // VTERM_PROP_CURSORSHAPE_*
-  const std::string& title() const { return title_; }
-  bool used_alternate_screen() const { return used_altscreen_; }
-  int bells() const { return bells_; }
-  // Lines the terminal pushed into its scrollback, oldest first.
-  const std::vector<std::string>& scrollback() const { return scrollback_; }
-
-  // The bytes the terminal sends for a key.
-  std::string encode_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
-  std::string encode_function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
-    return encode_key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(n)), mod);
-  }
-  std::string encode_char(std::uint32_t c, VTermModifier mod = VTERM_MOD_NONE);
-
- protected:
-  void set_size(int rows, int columns);
-  // Whether lines pushed into the scrollback are kept (they are from the start).
-  void keep_scrollback(bool keep);
-  // Bytes the emulator itself wants to send (replies to queries).
-  std::string pending_output();
-
- private:
-  static int on_settermprop(VTermProp prop, VTermValue* value, void* user);
-  static int on_bell(void* user);
-  static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
-
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  bool cursor_visible_ = true;
-  int cursor_shape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
-  bool used_altscreen_ = false;
-  std::string title_;
-  int bells_ = 0;
-  std::vector<std::string> scrollback_;
-  std::string held_;  // the start of a character whose other bytes are still to come
 };
 
 // The built program on the slave side of a pseudo-terminal, the emulator on the master side,
@@ -172,12 +103,6 @@ class VtSession : public VtEmulator {
   std::string received_;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);
 };
-
-// Whether a terminal fed `bytes` showed a screen for which `shown` holds at some moment: the
-// bytes are replayed into a fresh emulator of that size, `shown` tested before each escape
-// sequence and at the end. The frames of a whole run, one after another, each seen complete.
-bool shown_on_the_way(const std::string& bytes, int rows, int columns,
-                      const std::function<bool(const VtEmulator&)>& shown);
 
 // Two sets of modes agree in everything a program can change.
 bool same_modes(const termios& a, const termios& b);

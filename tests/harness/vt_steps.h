@@ -1,3 +1,4 @@
+// The shared steps of a run in a pseudo-terminal: to the file prompt, the scan, the output choice.
 #pragma once
 
 // The steps of a run in a pseudo-terminal that many whole-program tests take on the way to what

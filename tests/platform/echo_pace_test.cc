@@ -6,8 +6,7 @@ namespace scribo {
 namespace {
 
 TEST(EchoPacer, FramesOfBytesForTheFirstSecondThenFullSpeed) {
-  EXPECT_GT(echo_pace().seconds, 0);
-  EchoPacer pacer({1.0, 250}, 0.020);
+  EchoPacer pacer(kWatchedEcho, 0.020);
   EXPECT_EQ(pacer.begin(100.0), 250u);
   // Each frame begins 20 ms after the one before, however quickly its bytes were echoed.
   EXPECT_DOUBLE_EQ(pacer.next_frame(100.001), 100.020);

@@ -1,3 +1,4 @@
+// Fakes of the host's files, printers and standard output, held in memory.
 #pragma once
 
 #include <algorithm>

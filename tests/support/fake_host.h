@@ -1,3 +1,4 @@
+// Fakes of the console's display and keys, and a console over them.
 #pragma once
 
 #include <deque>
@@ -34,9 +35,9 @@ class FakeDisplay : public Display {
   std::vector<std::pair<int, int>> pauses;
 };
 
-// A type-ahead queue filled by the test. Like the real keys, a poll of an empty queue waits for
-// the next key, and a wait that finds the queue empty reports the end of the keys, so a key wait
-// that misses its key stops with the input-past-end error instead of polling for ever.
+// A type-ahead queue filled by the test. A read of the empty queue is the end of the keys, as
+// at the end of redirected input, so a key wait that misses its key stops with the
+// input-past-end error instead of waiting for ever.
 class FakeKeys : public KeySource {
  public:
   bool key_waiting() override { return !keys.empty(); }
@@ -71,10 +72,15 @@ class ScreensDisplay : public FakeDisplay {
   ScreenModel last;
 };
 
-// Row r of a screen as text, cells as their codes, without its trailing blanks.
-inline std::string row_trimmed(const ScreenModel& screen, int r) {
+// Row r of a screen as text, cells as their codes.
+inline std::string row_text(const ScreenModel& screen, int r) {
   std::string s;
   for (int c = 1; c <= ScreenModel::kColumns; ++c) s += static_cast<char>(screen.at(r, c).ch);
+  return s;
+}
+// Row r of a screen as text without its trailing blanks.
+inline std::string row_trimmed(const ScreenModel& screen, int r) {
+  std::string s = row_text(screen, r);
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
@@ -86,13 +92,7 @@ struct FakeConsole {
   Console console{display, keys, keys};
 
   // Row r as text, cells as their codes.
-  std::string row_text(int r) const {
-    std::string s;
-    for (int c = 1; c <= ScreenModel::kColumns; ++c) {
-      s += static_cast<char>(console.screen().at(r, c).ch);
-    }
-    return s;
-  }
+  std::string row_text(int r) const { return test_support::row_text(console.screen(), r); }
   // Row r without its trailing blanks.
   std::string row_trimmed(int r) const { return test_support::row_trimmed(console.screen(), r); }
 };

@@ -1,3 +1,4 @@
+// An independent reference for the text of a number, against which the real one is tested.
 #pragma once
 
 // An independent reference for the text of a number: the exact decimal expansion of the

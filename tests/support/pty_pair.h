@@ -1,3 +1,4 @@
+// A pseudo-terminal for the unit tests of terminal devices.
 #pragma once
 
 // A pseudo-terminal for tests of terminal devices: the master side the test talks through, and

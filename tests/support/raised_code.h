@@ -1,3 +1,4 @@
+// The error code an operation raises, for tests of failing steps.
 #pragma once
 
 #include "errors/error_code.h"

@@ -1,3 +1,5 @@
+// The SVG picture of a screen: backgrounds, text and box characters drawn cell by cell.
+
 #include "tools/screenshots/screen_shot.h"
 #include "platform/cp437.h"
 

@@ -1,3 +1,4 @@
+// A terminal screen at one moment, and its picture as SVG.
 #pragma once
 
 #include <cstdint>

@@ -8,10 +8,13 @@
 #include "platform/palette.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_renderer.h"
-#include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_emulator.h"
 
-namespace scribo::e2e {
+namespace scribo {
 namespace {
+
+using e2e::VtCell;
+using e2e::VtEmulator;
 
 TerminalTraits traits(ColourMode mode) {
   TerminalTraits t;
@@ -278,4 +281,4 @@ TEST(TerminalRender, CursorShownOnlyForLineInputInItsShape) {
 }
 
 }  // namespace
-}  // namespace scribo::e2e
+}  // namespace scribo
