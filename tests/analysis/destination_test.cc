@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/channels.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "trap/error_trap.h"
@@ -38,8 +39,8 @@ struct DestinationTest : ::testing::Test {
   // no text.
   void type_ignored_keys() {
     keys.type("\r\x1bxYn ");
-    keys.press(Key::extended(59));
-    keys.press(Key::extended(72));
+    keys.press(Key::extended(extended::kF1));
+    keys.press(Key::extended(extended::kUp));
     keys.press(Key::silent());
     keys.press(Key::ctrl_break());
   }
@@ -70,7 +71,7 @@ TEST_F(DestinationTest, PrinterKeysShowTheReadyPromptThenThePleaseWaitLine) {
     display.cleared.clear();
     keys.type(key);
     keys.type("x\x1b ");  // at the printer-ready prompt only Enter goes on
-    keys.press(Key::extended(59));
+    keys.press(Key::extended(extended::kF1));
     keys.press(Key::silent());
     keys.type("\rz");
     EXPECT_EQ(choose_destination(con, channels, trap), key);

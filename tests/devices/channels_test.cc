@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/raised_code.h"
@@ -309,7 +310,7 @@ TEST_F(ChannelsTest, KeyboardDeviceWaitsForKeys) {
   channels.open_channel(1, "KYBD:", In::kInput);
   fake.keys.type("a");
   fake.keys.press(Key::silent());
-  fake.keys.press(Key::extended(59));
+  fake.keys.press(Key::extended(extended::kF1));
   fake.keys.type("\x1a");
   EXPECT_EQ(channels.read_char(1), 'a');
   EXPECT_EQ(channels.read_char(1), 0);  // F1: 0, then 59

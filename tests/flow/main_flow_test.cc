@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devices/channels.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 
@@ -36,7 +37,7 @@ TEST(MainFlow, AnotherFileKeys) {
       {"Esc", typed("\x1b"), false},
       {"Enter", typed("\r"), false},
       {"space", typed(" "), false},
-      {"F1", {Key::extended(59)}, false},
+      {"F1", {Key::extended(extended::kF1)}, false},
       {"Ctrl+C", typed("\x03"), false},
       {"y", typed("y"), true},
       {"Y", typed("Y"), true},

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/channels.h"
+#include "platform/key_codes.h"
 #include "screen/framed_prompts.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
@@ -58,7 +59,7 @@ struct Line {
 
 TEST_F(TitleTest, FrameThenEachLineGrowsFromTheCentreThenSpaceEnds) {
   keys.type("x\r");
-  keys.press(Key::extended(59));
+  keys.press(Key::extended(extended::kF1));
   keys.type(" z");
   show_title(con, trap);
   EXPECT_EQ(keys.keys.size(), 1u);  // the keys up to the space were taken, the rest left
