@@ -77,7 +77,11 @@ inline constexpr std::uint8_t kAltEquals = 131;
 inline constexpr std::uint8_t kCtrlPgUp = 132;
 inline constexpr std::uint8_t kF11 = 133;
 inline constexpr std::uint8_t kF12 = 134;
-inline constexpr std::uint8_t kShiftF11 = 135;  // then Shift+F12, Ctrl+F11, Ctrl+F12, Alt+F11
+inline constexpr std::uint8_t kShiftF11 = 135;
+inline constexpr std::uint8_t kShiftF12 = 136;
+inline constexpr std::uint8_t kCtrlF11 = 137;
+inline constexpr std::uint8_t kCtrlF12 = 138;
+inline constexpr std::uint8_t kAltF11 = 139;
 inline constexpr std::uint8_t kAltF12 = 140;
 }  // namespace extended
 
