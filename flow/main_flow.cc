@@ -1,11 +1,15 @@
 #include "flow/main_flow.h"
 
+#include <string>
+
 #include "analysis/destination.h"
 #include "analysis/report.h"
 #include "analysis/scanner.h"
+#include "analysis/text_tally.h"
 #include "devices/channels.h"
 #include "flow/disk_prompt.h"
 #include "flow/title_screen.h"
+#include "numbers/numbers.h"
 #include "screen/console.h"
 #include "screen/framed_prompts.h"
 #include "screen/line_input.h"
@@ -14,6 +18,16 @@
 
 namespace scribo {
 namespace {
+
+// The program's variables: all zero or empty at the start and after every reset.
+struct ProgramState {
+  std::string file_name;
+  std::string prefix;  // the drive-and-directory answer
+  TextTally tally;
+  std::string destination_key;
+  std::string another_file_key;
+  Number reader_index = 0;
+};
 
 // One file, from the file prompts to the another-file question; true when another follows.
 bool analyse_one_file(Console& console, Channels& channels, ErrorTrap& trap, ProgramState& state) {
