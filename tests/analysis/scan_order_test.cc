@@ -14,6 +14,7 @@
 
 #include "analysis/scanner.h"
 #include "devices/channels.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "trap/error_trap.h"
@@ -77,7 +78,7 @@ class NotingKeys : public KeySource {
   bool key_waiting() override { return false; }
   std::optional<Key> read_key() override {
     screens.push_back(screen_text(*console_));
-    return Key::character(13);
+    return Key::character(control::kCarriageReturn);
   }
   void discard_waiting() override {}
 
