@@ -3,8 +3,10 @@
 #include "analysis/report.h"
 
 #include "devices/channels.h"
+#include "platform/key_codes.h"
 #include "screen/console.h"
 #include "trap/error_trap.h"
+#include "trap/step_labels.h"
 
 namespace scribo {
 namespace {
@@ -27,7 +29,7 @@ Number compute_reader_index(const TextTally& tally) {
 void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTally& tally,
             const std::string& file_name, const std::string& destination_key,
             Number& reader_index) {
-  trap.run(320, [&] { reader_index = compute_reader_index(tally); });
+  trap.run(step::kReaderIndex, [&] { reader_index = compute_reader_index(tally); });
 
   auto empty_line = [&] { channels.put_line(kChannel, ""); };
   auto number_line = [&](const char* label, auto&& value) {
@@ -36,33 +38,38 @@ void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTal
     channels.put_number(kChannel, value());
   };
 
-  trap.run(330, [&] { console.clear_screen(); });
-  trap.run(330, [&] {
+  trap.run(step::kReportHeading, [&] { console.clear_screen(); });
+  trap.run(step::kReportHeading, [&] {
     channels.put_spaces(kChannel, kHeadingIndent);
     channels.put_line(kChannel, "** ANALYSIS **");
   });
-  for (int i = 0; i < 4; ++i) trap.run(330, empty_line);
-  trap.run(340, [&] {
+  for (int i = 0; i < 4; ++i) trap.run(step::kReportHeading, empty_line);
+  trap.run(step::kReportTitle, [&] {
     channels.put_spaces(kChannel, kLabelIndent);
     channels.put_text(kChannel, "File title: ");
     channels.put_line(kChannel, file_name);
   });
-  trap.run(340, empty_line);
-  trap.run(350, [&] { number_line("Total words:", [&] { return tally.words; }); });
-  trap.run(350, empty_line);
-  trap.run(360, [&] { number_line("Total sentences:", [&] { return tally.sentences; }); });
-  trap.run(360, empty_line);
-  trap.run(370, [&] {
+  trap.run(step::kReportTitle, empty_line);
+  trap.run(step::kReportWords, [&] { number_line("Total words:", [&] { return tally.words; }); });
+  trap.run(step::kReportWords, empty_line);
+  trap.run(step::kReportSentences,
+           [&] { number_line("Total sentences:", [&] { return tally.sentences; }); });
+  trap.run(step::kReportSentences, empty_line);
+  trap.run(step::kReportAverage, [&] {
     number_line("Average Words/Sentence:",
                 [&] { return store(floor_of(Extended(tally.words) / Extended(tally.sentences))); });
   });
-  trap.run(370, empty_line);
-  trap.run(380, [&] { number_line("Long words:", [&] { return tally.long_words; }); });
-  trap.run(380, empty_line);
-  trap.run(390, empty_line);
-  trap.run(390, [&] { number_line("Reader index level:", [&] { return reader_index; }); });
+  trap.run(step::kReportAverage, empty_line);
+  trap.run(step::kReportLongWords,
+           [&] { number_line("Long words:", [&] { return tally.long_words; }); });
+  trap.run(step::kReportLongWords, empty_line);
+  trap.run(step::kReportIndex, empty_line);
+  trap.run(step::kReportIndex,
+           [&] { number_line("Reader index level:", [&] { return reader_index; }); });
   if (destination_key == "P" || destination_key == "p") {
-    trap.run(395, [&] { channels.put_line(kChannel, "\x0c"); });
+    const char form_feed = static_cast<char>(control::kFormFeed);
+    trap.run(step::kReportFormFeed,
+             [&] { channels.put_line(kChannel, std::string_view(&form_feed, 1)); });
   }
 }
 

@@ -13,6 +13,7 @@
 #include "devices/channels.h"
 #include "screen/console.h"
 #include "trap/error_trap.h"
+#include "trap/step_labels.h"
 
 namespace scribo {
 namespace {
@@ -25,7 +26,8 @@ constexpr std::size_t kGatherBytes = 4096;
 
 void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::string& prefix,
           const std::string& file_name, TextTally& tally) {
-  trap.run(150, [&] { channels.open_channel(kChannel, prefix + file_name, ChannelMode::kInput); });
+  trap.run(step::kScanStart,
+           [&] { channels.open_channel(kChannel, prefix + file_name, ChannelMode::kInput); });
   // The echo of this file, paced where the user watches it; its last page is drawn when the
   // scan ends, however it ends.
   struct EchoOfTheFile {
@@ -35,8 +37,10 @@ void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::stri
   } echo_of_the_file(console);
   TallyCounter counts(tally);
   // The first byte is read before the end is ever tested.
-  const std::uint8_t first = trap.run(160, [&] { return channels.read_char(kChannel); });
-  trap.run(170, [&] { console.echo(std::string_view(reinterpret_cast<const char*>(&first), 1)); });
+  const std::uint8_t first =
+      trap.run(step::kReadChar, [&] { return channels.read_char(kChannel); });
+  trap.run(step::kEchoChar,
+           [&] { console.echo(std::string_view(reinterpret_cast<const char*>(&first), 1)); });
   counts.count(first);
 
   // A disk file's bytes are echoed and counted several blocks at a time, which lets the echo
@@ -61,7 +65,7 @@ void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::stri
     } catch (...) {
       echo_held();
       std::exception_ptr failure = std::current_exception();
-      return trap.run(270, [&] {
+      return trap.run(step::kScanEnd, [&] {
         if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
         return channels.at_end(kChannel);
       });
@@ -73,7 +77,8 @@ void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::stri
     std::span<const std::uint8_t> run = channels.buffered(kChannel);
     if (run.empty()) {
       echo_held();
-      const std::uint8_t c = trap.run(160, [&] { return channels.read_char(kChannel); });
+      const std::uint8_t c =
+          trap.run(step::kReadChar, [&] { return channels.read_char(kChannel); });
       console.echo(std::string_view(reinterpret_cast<const char*>(&c), 1));
       counts.count(c);
       continue;
@@ -90,7 +95,7 @@ void scan(Console& console, Channels& channels, ErrorTrap& trap, const std::stri
   }
   echo_held();
   counts.store_into(tally);
-  trap.run(270, [&] { channels.close_channel(kChannel); });
+  trap.run(step::kScanEnd, [&] { channels.close_channel(kChannel); });
 }
 
 }  // namespace scribo

@@ -12,6 +12,7 @@
 #include "devices/canonical_name.h"
 #include "errors/error_code.h"
 #include "platform/ascii_text.h"
+#include "platform/key_codes.h"
 #include "screen/console.h"
 
 namespace scribo {
@@ -131,8 +132,6 @@ bool binary_option(std::string_view option) {
   }
   raise_error(code::kBadFileName);
 }
-
-constexpr std::uint8_t kEndOfText = 26;
 
 }  // namespace
 
@@ -272,7 +271,7 @@ bool Channels::fill_buffer(ChannelRecord& record) {
 bool Channels::next_is_end(ChannelRecord& record) {
   if (!record.data_available) return true;
   if (record.buffer_pos == record.buffer_count && !fill_buffer(record)) return true;
-  if (!record.character_device && record.buffer[record.buffer_pos] == kEndOfText) {
+  if (!record.character_device && record.buffer[record.buffer_pos] == control::kEndOfText) {
     record.data_available = false;
     return true;
   }
@@ -316,7 +315,7 @@ std::span<const std::uint8_t> Channels::buffered(int number) {
   const std::uint8_t* begin = record.buffer.data() + record.buffer_pos;
   std::size_t count = record.buffer_count - record.buffer_pos;
   if (record.device == ChannelDevice::kFile && !record.character_device && count > 0) {
-    if (const void* end = std::memchr(begin, kEndOfText, count)) {
+    if (const void* end = std::memchr(begin, control::kEndOfText, count)) {
       count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - begin);
     }
   }
@@ -434,12 +433,12 @@ void Channels::write_bytes(ChannelRecord& record, std::string_view bytes) {
 
 void Channels::write_line_end(ChannelRecord& record) {
   if (record.device == ChannelDevice::kScrn) {
-    console_.write_char(13);
+    console_.write_char(control::kCarriageReturn);
   } else if (record.device == ChannelDevice::kCons) {
     write_bytes(record, "\r\n");
   } else {
-    printer_byte(record, 13, false);
-    printer_byte(record, 10, true);
+    printer_byte(record, control::kCarriageReturn, false);
+    printer_byte(record, control::kLineFeed, true);
   }
 }
 
@@ -457,27 +456,27 @@ void Channels::printer_byte(ChannelRecord& record, std::uint8_t byte, bool line_
   int column = state.column;
   if (byte >= 32) {
     ++column;
-  } else if (byte == 13) {
+  } else if (byte == control::kCarriageReturn) {
     column = 0;
-  } else if (byte == 8 && column > 0) {
+  } else if (byte == control::kBackspace && column > 0) {
     --column;
   }
   if (record.binary) {
     send(record, byte);
     state.column = column;
-    state.last_was_cr = byte == 13;
+    state.last_was_cr = byte == control::kCarriageReturn;
     return;
   }
-  // The 10 of a line end after a carriage return was already sent with it.
-  if (!(byte == 10 && line_end_feed && state.last_was_cr)) send(record, byte);
+  // The line feed of a line end after a carriage return was already sent with it.
+  if (!(byte == control::kLineFeed && line_end_feed && state.last_was_cr)) send(record, byte);
   state.column = column;
   state.last_was_cr = false;
-  if (byte == 13) {
+  if (byte == control::kCarriageReturn) {
     state.last_was_cr = true;
-    send(record, 10);
+    send(record, control::kLineFeed);
   }
   if (byte >= 32 && record.width != kUnlimitedWidth && state.column >= record.width) {
-    printer_byte(record, 13, false);
+    printer_byte(record, control::kCarriageReturn, false);
   }
 }
 

@@ -5,19 +5,20 @@
 #include "screen/console.h"
 #include "screen/framed_prompts.h"
 #include "trap/error_trap.h"
+#include "trap/step_labels.h"
 
 namespace scribo {
 
 void insert_disk_prompt(Console& console, ErrorTrap& trap) {
   constexpr int kLeft = 23;
   constexpr int kWidth = 33;
-  trap.run(580, [&] { console.put_line(""); });
-  trap.run(590, [&] {
+  trap.run(step::kDiskBoxGap, [&] { console.put_line(""); });
+  trap.run(step::kDiskBoxTop, [&] {
     console.tab_to(kLeft);
     draw_edge(console, box::kTopLeft, kWidth, box::kTopRight);
     console.line_end();
   });
-  trap.run(600, [&] {
+  trap.run(step::kDiskBoxText, [&] {
     console.tab_to(kLeft);
     put_char(console, box::kVertical);
     console.tab_to(25);
@@ -26,12 +27,12 @@ void insert_disk_prompt(Console& console, ErrorTrap& trap) {
     put_char(console, box::kVertical);
     console.line_end();
   });
-  trap.run(610, [&] {
+  trap.run(step::kDiskBoxBottom, [&] {
     console.tab_to(kLeft);
     draw_edge(console, box::kBottomLeft, kWidth, box::kBottomRight);
     console.line_end();
   });
-  trap.run(620, [&] { wait_for_enter(console); });
+  trap.run(step::kDiskBoxWait, [&] { wait_for_enter(console); });
 }
 
 }  // namespace scribo

@@ -8,6 +8,7 @@
 #include "screen/console.h"
 #include "screen/framed_prompts.h"
 #include "trap/error_trap.h"
+#include "trap/step_labels.h"
 
 namespace scribo {
 namespace {
@@ -59,12 +60,12 @@ void draw_frame(Console& console) {
 
 void reveal(Console& console, ErrorTrap& trap, const TitleLine& line) {
   Number half = 0;
-  trap.run(0, [&] {
+  trap.run(step::kStartUp, [&] {
     const Number length = to_number(static_cast<int>(line.text.size()));
     half = store(Extended(length) / Extended(2.0f));
   });
   counted_loop(1.0f, half, [&](Number j) {
-    trap.run(10, [&] {
+    trap.run(step::kTitleReveal, [&] {
       console.locate(line.row, round_to_integer(Extended(40.0f) - Extended(j)));
       const auto count = static_cast<std::size_t>(round_to_integer(j));
       console.put_text(line.text.substr(0, count));
@@ -78,9 +79,9 @@ void reveal(Console& console, ErrorTrap& trap, const TitleLine& line) {
 }  // namespace
 
 void show_title(Console& console, ErrorTrap& trap) {
-  trap.run(0, [&] { draw_frame(console); });
+  trap.run(step::kStartUp, [&] { draw_frame(console); });
   for (const TitleLine& line : kTitleLines) reveal(console, trap, line);
-  trap.run(10, [&] {
+  trap.run(step::kTitleReveal, [&] {
     while (console.poll_key() != " ") {
     }
   });

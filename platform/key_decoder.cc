@@ -3,14 +3,18 @@
 #include "platform/key_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
+#include "platform/key_codes.h"
 
 namespace scribo {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kEsc = control::kEscape;
 
 // Modifier bits as the terminals count them (their parameter is 1 + these bits); meta counts as
 // Alt.
@@ -21,6 +25,13 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
 struct PcCodes {
   std::uint8_t plain, shift, ctrl, alt;
 };
+
+// F1 to F10 (n = 0 to 9) alone and with Shift, Ctrl or Alt.
+constexpr PcCodes function_key(int n) {
+  auto code = [n](std::uint8_t first) { return static_cast<std::uint8_t>(first + n); };
+  return {code(extended::kF1), code(extended::kShiftF1), code(extended::kCtrlF1),
+          code(extended::kAltF1)};
+}
 
 enum Named : std::uint8_t {
   kNoKey,
@@ -52,31 +63,31 @@ enum Named : std::uint8_t {
 };
 
 constexpr PcCodes kCodes[kNamedCount] = {
-    {0, 0, 0, 0},          // no key
-    {72, 72, 0, 0},        // Up
-    {80, 80, 0, 0},        // Down
-    {75, 75, 115, 0},      // Left
-    {77, 77, 116, 0},      // Right
-    {71, 71, 119, 0},      // Home
-    {79, 79, 117, 0},      // End
-    {73, 73, 132, 0},      // PgUp
-    {81, 81, 118, 0},      // PgDn
-    {82, 82, 0, 0},        // Ins
-    {83, 83, 0, 0},        // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {15, 15, 0, 0},        // Shift+Tab (the sequence itself means Shift)
-    {0, 0, 0, 0},          // keypad 5
+    {0, 0, 0, 0},  // no key
+    {extended::kUp, extended::kUp, 0, 0},
+    {extended::kDown, extended::kDown, 0, 0},
+    {extended::kLeft, extended::kLeft, extended::kCtrlLeft, 0},
+    {extended::kRight, extended::kRight, extended::kCtrlRight, 0},
+    {extended::kHome, extended::kHome, extended::kCtrlHome, 0},
+    {extended::kEnd, extended::kEnd, extended::kCtrlEnd, 0},
+    {extended::kPgUp, extended::kPgUp, extended::kCtrlPgUp, 0},
+    {extended::kPgDn, extended::kPgDn, extended::kCtrlPgDn, 0},
+    {extended::kIns, extended::kIns, 0, 0},
+    {extended::kDel, extended::kDel, 0, 0},
+    function_key(0),  // F1
+    function_key(1),
+    function_key(2),
+    function_key(3),
+    function_key(4),
+    function_key(5),
+    function_key(6),
+    function_key(7),
+    function_key(8),
+    function_key(9),  // F10
+    {extended::kF11, extended::kShiftF11, extended::kCtrlF11, extended::kAltF11},
+    {extended::kF12, extended::kShiftF12, extended::kCtrlF12, extended::kAltF12},
+    {extended::kShiftTab, extended::kShiftTab, 0, 0},  // the sequence itself means Shift
+    {0, 0, 0, 0},                                      // keypad 5
 };
 
 // `CSI n ~` (and rxvt's `CSI n ^`, `CSI n $`, `CSI n @`): the VT220 numbers. rxvt and the Linux
@@ -155,11 +166,19 @@ constexpr KeypadKey kKeypadKeys[] = {
     {'t', '4'},  {'u', '5'},  {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
 };
 
-// Alt with a letter: the PC codes of the letter rows Q-P, A-L and Z-M.
-constexpr std::uint8_t kAltLetters[26] = {
-    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A-M
-    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
-};
+// Alt with a letter, A to Z: the PC codes run along the keyboard's letter rows Q-P, A-L and Z-M.
+constexpr std::array<std::uint8_t, 26> kAltLetters = [] {
+  std::array<std::uint8_t, 26> codes{};
+  const std::pair<std::string_view, std::uint8_t> rows[] = {{"QWERTYUIOP", extended::kAltQ},
+                                                            {"ASDFGHJKL", extended::kAltA},
+                                                            {"ZXCVBNM", extended::kAltZ}};
+  for (const auto& [row, first] : rows) {
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      codes[static_cast<std::size_t>(row[i] - 'A')] = static_cast<std::uint8_t>(first + i);
+    }
+  }
+  return codes;
+}();
 
 constexpr DecodedKey need_more() {
   return {};
@@ -190,10 +209,12 @@ Key named_key(Named key, int mods) {
 Key alt_key(char32_t c) {
   if (c >= 'a' && c <= 'z') return Key::extended(kAltLetters[c - 'a']);
   if (c >= 'A' && c <= 'Z') return Key::extended(kAltLetters[c - 'A']);
-  if (c >= '1' && c <= '9') return Key::extended(static_cast<std::uint8_t>(120 + (c - '1')));
-  if (c == '0') return Key::extended(129);
-  if (c == '-') return Key::extended(130);
-  if (c == '=') return Key::extended(131);
+  if (c >= '1' && c <= '9') {
+    return Key::extended(static_cast<std::uint8_t>(extended::kAlt1 + (c - '1')));
+  }
+  if (c == '0') return Key::extended(extended::kAlt0);
+  if (c == '-') return Key::extended(extended::kAltMinus);
+  if (c == '=') return Key::extended(extended::kAltEquals);
   if (c == ' ') return Key::character(' ');  // the PC types a blank for Alt+Space
   return Key::silent();
 }
@@ -208,37 +229,38 @@ Key character_key(std::uint32_t c, int mods) {
       case '2':
       case '@':
       case ' ':
-        return Key::extended(3);
+        return Key::extended(extended::kCtrl2);
       case '\r':
-        return Key::character(10);
+        return Key::character(control::kLineFeed);
       case '[':
-        return Key::character(27);
+        return Key::character(ctrl('['));
       case '\\':
-        return Key::character(28);
+        return Key::character(ctrl('\\'));
       case ']':
-        return Key::character(29);
+        return Key::character(ctrl(']'));
       case '6':
       case '^':
-        return Key::character(30);
+        return Key::character(ctrl('^'));
       case '-':
       case '_':
-        return Key::character(31);
+        return Key::character(ctrl('_'));
       case 8:
       case 127:
-        return Key::character(127);
+        return Key::character(kCtrlBackspaceCode);
       default:
         return Key::silent();
     }
   }
   switch (c) {
     case '\r':
-    case 27:
-      return Key::character(static_cast<std::uint8_t>(c));
+      return Key::character(control::kCarriageReturn);
+    case kEsc:
+      return Key::character(control::kEscape);
     case '\t':
-      return (mods & kShift) ? Key::extended(15) : Key::character(9);
+      return (mods & kShift) ? Key::extended(extended::kShiftTab) : Key::character(control::kTab);
     case 8:
     case 127:
-      return Key::character(8);
+      return Key::character(control::kBackspace);
     default:
       break;
   }
@@ -409,7 +431,7 @@ Key alt_control(std::uint8_t c) {
 }
 
 DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
-  if (b.size() == 1) return complete ? give(1, Key::character(27)) : need_more();
+  if (b.size() == 1) return complete ? give(1, Key::character(control::kEscape)) : need_more();
   const std::uint8_t c = b[1];
   if (c == '[') {
     if (b.size() == 2 && complete) return give(2, Key::silent());  // Alt+[
@@ -421,12 +443,12 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
   }
   if (c == kEsc) {
     // Esc before a sequence is Alt held with that key (rxvt); otherwise two Esc keys.
-    if (b.size() == 2) return complete ? give(1, Key::character(27)) : need_more();
+    if (b.size() == 2) return complete ? give(1, Key::character(control::kEscape)) : need_more();
     if (b[2] == '[' || b[2] == 'O') {
-      if (b.size() == 3) return complete ? give(1, Key::character(27)) : need_more();
+      if (b.size() == 3) return complete ? give(1, Key::character(control::kEscape)) : need_more();
       return b[2] == '[' ? csi(b, 3, complete, kAlt) : ss3(b, 3, complete, kAlt);
     }
-    return give(1, Key::character(27));
+    return give(1, Key::character(control::kEscape));
   }
   if (c >= 0x80) {
     DecodedKey inner = utf8(b.subspan(1), complete);
@@ -442,8 +464,8 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
 DecodedKey decode_key(std::span<const std::uint8_t> bytes, bool complete) {
   const std::uint8_t b = bytes[0];
   if (b == kEsc) return escape(bytes, complete);
-  if (b == 0) return give(1, Key::extended(3));  // Ctrl+2, Ctrl+Space
-  if (b == 127 || b == 8) return give(1, Key::character(8));
+  if (b == 0) return give(1, Key::extended(extended::kCtrl2));  // Ctrl+2, Ctrl+Space
+  if (b == 127 || b == 8) return give(1, Key::character(control::kBackspace));
   if (b < 0x80) return give(1, Key::character(b));
   return utf8(bytes, complete);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/key_codes.h"
+
 namespace scribo {
 
 // One key as the PC keyboard delivers it.
@@ -25,34 +27,31 @@ struct Key {
   friend constexpr bool operator==(const Key&, const Key&) = default;
 };
 
-// The extended codes of F1 and F10; those between are F2-F9.
-inline constexpr std::uint8_t kF1Code = 59, kF10Code = 68;
-
 // The PC's extended key codes that the keyboard hands out as two-character key texts (0 and the
 // code); every other extended key gives the empty text.
 inline constexpr std::array<bool, 256> kExtendedKeysWithText = [] {
+  using namespace extended;
   std::array<bool, 256> with_text{};
   auto range = [&](int from, int to) {
     for (int c = from; c <= to; ++c) with_text[c] = true;
   };
-  range(kF1Code, kF10Code);
-  range(84, 113);   // Shift, Ctrl and Alt with F1-F10
-  range(133, 140);  // F11, F12 alone and with Shift, Ctrl, Alt
-  for (int c : {71, 72, 73, 75, 77, 79, 80, 81, 82, 83}) with_text[c] = true;  // cursor block
-  for (int c : {114, 115, 116, 117, 118, 119, 132}) with_text[c] = true;       // Ctrl forms
-  with_text[15] = true;                                                        // Shift+Tab
-  with_text[3] = true;                                                         // Ctrl+2
-  range(16, 25);                                                               // Alt+Q..P
-  range(30, 38);                                                               // Alt+A..L
-  range(44, 50);                                                               // Alt+Z..M
-  range(120, 131);  // Alt+1..0, Alt+-, Alt+=
+  range(kF1, kF10);
+  range(kShiftF1, kAltF10);  // Shift, Ctrl and Alt with F1-F10
+  range(kF11, kAltF12);      // F11, F12 alone and with Shift, Ctrl, Alt
+  for (int c : {kHome, kUp, kPgUp, kLeft, kRight, kEnd, kDown, kPgDn, kIns, kDel}) {
+    with_text[c] = true;
+  }
+  for (int c : {kCtrlPrtSc, kCtrlLeft, kCtrlRight, kCtrlEnd, kCtrlPgDn, kCtrlHome, kCtrlPgUp}) {
+    with_text[c] = true;
+  }
+  with_text[kShiftTab] = true;
+  with_text[kCtrl2] = true;
+  range(kAltQ, kAltP);
+  range(kAltA, kAltL);
+  range(kAltZ, kAltM);
+  range(kAlt1, kAltEquals);
   return with_text;
 }();
-
-// F1-F10 alone.
-constexpr bool is_plain_function_key(std::uint8_t code) {
-  return code >= kF1Code && code <= kF10Code;
-}
 
 // The keyboard's type-ahead queue.
 class KeySource {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "screen/glyph_runs.h"
 
 namespace scribo {
@@ -147,32 +148,32 @@ void Console::control(std::uint8_t c) {
   int& row = model_.cursor_row;
   int& column = model_.cursor_column;
   switch (c) {
-    case 7:
+    case control::kBell:
       display_.bell();
       break;
-    case 9: {
+    case control::kTab: {
       // Blanks, at least one, up to the next tab stop (9, 17, ... 73) or the wrap position; the
       // first one breaks the line when the cursor is at the wrap position.
       if (column == ScreenModel::kWrapColumn) line_end();
       const int stop = std::min((column - 1) / 8 * 8 + 9, ScreenModel::kWrapColumn);
       Cell* cells = model_.cells_to_write(row, column, stop - column);
-      for (int k = 0; k < stop - column; ++k) cells[k] = Cell{32, model_.attr};
+      for (int k = 0; k < stop - column; ++k) cells[k] = Cell{' ', model_.attr};
       note_changes(stop - column);
       column = stop;
       break;
     }
-    case 10:
-    case 13:
+    case control::kLineFeed:
+    case control::kCarriageReturn:
       line_end();
       break;
-    case 11:
+    case control::kHome:
       row = 1;
       column = 1;
       break;
-    case 12:
+    case control::kFormFeed:
       blank_screen();
       break;
-    case 28:
+    case control::kCursorRight:
       if (column >= ScreenModel::kColumns) {
         if (row < ScreenModel::kWindowRows) {
           ++row;
@@ -182,7 +183,7 @@ void Console::control(std::uint8_t c) {
         ++column;
       }
       break;
-    case 29:
+    case control::kCursorLeft:
       if (column > 1) {
         --column;
       } else if (row != 1 && row != ScreenModel::kRows) {
@@ -190,10 +191,10 @@ void Console::control(std::uint8_t c) {
         column = ScreenModel::kColumns;
       }
       break;
-    case 30:
+    case control::kCursorUp:
       if (row != 1 && row != ScreenModel::kRows) --row;
       break;
-    case 31:
+    case control::kCursorDown:
       if (row < ScreenModel::kWindowRows) ++row;
       break;
     default:
@@ -219,17 +220,20 @@ void Console::tab_to(int column) {
     line_end();
     position = 0;
   }
-  for (; position < target; ++position) glyph(32);
+  for (; position < target; ++position) glyph(' ');
 }
 
 void Console::put_spaces(int count) {
-  for (int k = std::max(count, 0) % ScreenModel::kColumns; k > 0; --k) glyph(32);
+  for (int k = std::max(count, 0) % ScreenModel::kColumns; k > 0; --k) glyph(' ');
 }
 
 std::string Console::key_text(const Key& key) {
   switch (key.kind) {
     case Key::Kind::kCharacter:
-      if (key.code == 0 || key.code == 224 || key.code == 240 || key.code == 253) return {};
+      if (key.code == 0 || key.code == kSpecialKeyLead || key.code == kSpecialKeyLeadToo ||
+          key.code == kKeypadCode253) {
+        return {};
+      }
       return std::string(1, static_cast<char>(key.code));
     case Key::Kind::kExtended:
       if (!kExtendedKeysWithText[key.code]) return {};

@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/byte_scan.h"
+#include "platform/key_codes.h"
 #include "screen/console.h"
 #include "screen/glyph_runs.h"
 
@@ -37,10 +38,10 @@ int mark_stretch_bytes(const std::uint8_t* bytes, int n, StretchMarks& marks) {
   for (int i = 0; i < n; ++i) {
     if (i % 64 == 0) marks.ends[i / 64] = marks.tabs[i / 64] = 0;
     const std::uint8_t c = bytes[i];
-    if (c == 10 || c == 13) {
+    if (c == control::kLineFeed || c == control::kCarriageReturn) {
       marks.ends[i / 64] |= std::uint64_t{1} << (i % 64);
       ++marks.end_count;
-    } else if (c == 9) {
+    } else if (c == control::kTab) {
       marks.tabs[i / 64] |= std::uint64_t{1} << (i % 64);
       marks.tabs_seen = 1;
     } else if (kActingCodes[c]) {
@@ -80,9 +81,9 @@ inline void add_marks(StretchMarks& marks, int at, std::uint64_t line_ends, std:
 
 int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
   const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i lf = _mm_set1_epi8(10);
-  const __m128i cr = _mm_set1_epi8(13);
-  const __m128i tab = _mm_set1_epi8(9);
+  const __m128i lf = _mm_set1_epi8(control::kLineFeed);
+  const __m128i cr = _mm_set1_epi8(control::kCarriageReturn);
+  const __m128i tab = _mm_set1_epi8(control::kTab);
   // Sixteen bytes from `from`, of which the first `skip` were seen already; the position of an
   // acting code that stops the stretch, or -1.
   auto tile = [&](int from, int skip) {
@@ -114,9 +115,9 @@ int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
 __attribute__((target("avx2,popcnt"))) int mark_stretch_avx2(const std::uint8_t* bytes, int n,
                                                              StretchMarks& marks) {
   const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xE0));
-  const __m256i lf = _mm256_set1_epi8(10);
-  const __m256i cr = _mm256_set1_epi8(13);
-  const __m256i tab = _mm256_set1_epi8(9);
+  const __m256i lf = _mm256_set1_epi8(control::kLineFeed);
+  const __m256i cr = _mm256_set1_epi8(control::kCarriageReturn);
+  const __m256i tab = _mm256_set1_epi8(control::kTab);
   auto load = [bytes](int at) __attribute__((target("avx2"))) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
   };
@@ -288,7 +289,7 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
       const int blanks = 8 - p % 8;
       if (const int row = row_of(v, p); row >= 1) {
         Cell* cells = model_.cells_to_write(row, p % kColumns + 1, blanks);
-        for (int k = 0; k < blanks; ++k) cells[k] = Cell{32, model_.attr};
+        for (int k = 0; k < blanks; ++k) cells[k] = Cell{' ', model_.attr};
       }
       p += blanks;
       from = at + 1;

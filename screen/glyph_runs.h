@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/key_codes.h"
 #include "platform/screen_model.h"
 
 // The character rule over runs of bytes, sixteen at a time where the processor allows: the codes
@@ -20,7 +21,11 @@ static_assert(sizeof(Cell) == 2, "a row is stored as character, attribute pairs"
 // The codes that act instead of being shown.
 inline constexpr std::array<bool, 256> kActingCodes = [] {
   std::array<bool, 256> acting{};
-  for (int c : {7, 9, 10, 11, 12, 13, 28, 29, 30, 31}) acting[c] = true;
+  using namespace control;
+  for (int c : {kBell, kTab, kLineFeed, kHome, kFormFeed, kCarriageReturn, kCursorRight,
+                kCursorLeft, kCursorUp, kCursorDown}) {
+    acting[c] = true;
+  }
   return acting;
 }();
 

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "platform/keys.h"
 
 namespace scribo {
@@ -22,12 +23,19 @@ constexpr std::string_view kBlanks =
     "                                                                                ";
 static_assert(kBlanks.size() == kColumns);
 
+// One answer being edited; created empty for every answer, also after a redo.
+struct AnswerEditor {
+  std::string text;          // 0..255 characters, codes 1..255
+  int cursor = 0;            // 0..text.size()
+  bool insert_mode = false;  // off: typed characters replace the one under the cursor
+  std::string pending_run;   // up to 16 typed characters not yet put into text
+};
+
 enum class Action : std::uint8_t {
   kType,
   kFinish,
   kBackspace,
   kDelete,
-  kToggleInsert,
   kLeft,
   kRight,
   kHome,
@@ -37,104 +45,152 @@ enum class Action : std::uint8_t {
   kWordLeft,
   kWordRight,
   kTab,
-  kNothingInsertOff,  // Ctrl+J, Ctrl+Enter
-  kNothing,           // Ctrl+T, F1-F12
+  kNothing,
   kBreak,
   kBell,
   kIgnore,  // keys that give no character: not even a bell
 };
 
-Action character_action(std::uint8_t c) {
-  switch (c) {
-    case 13:
-      return Action::kFinish;
-    case 8:
-      return Action::kBackspace;
-    case 18:
-      return Action::kToggleInsert;
-    case 29:
-      return Action::kLeft;
-    case 28:
-      return Action::kRight;
-    case 11:
-      return Action::kHome;
-    case 14:
-      return Action::kEnd;
-    case 5:
-      return Action::kEraseToEnd;
-    case 27:
-    case 21:
-      return Action::kEraseAll;
-    case 2:
-      return Action::kWordLeft;
-    case 6:
-      return Action::kWordRight;
-    case 9:
-      return Action::kTab;
-    case 10:
-      return Action::kNothingInsertOff;
-    case 20:
-      return Action::kNothing;
-    case 3:
-      return Action::kBreak;
-    case 7:
-    case 12:
-    case 30:
-    case 31:
-      return Action::kBell;
-    case 0:
-    case 224:  // the first byte of a special key on an enhanced keyboard
-    case 240:
-      return Action::kIgnore;
-    default:
-      return Action::kType;
-  }
+// What a key does to the insert mode before its action.
+enum class Insert : std::uint8_t { kKept, kOff, kSwitched };
+
+struct EditingKey {
+  Key key;
+  Action action;
+  Insert insert;
+  std::uint8_t through = 0;  // an extended key's row holds the codes from key.code to this
+};
+
+constexpr Key typed(std::uint8_t code) {
+  return Key::character(code);
+}
+constexpr Key pc_key(std::uint8_t code) {
+  return Key::extended(code);
 }
 
-Action extended_action(std::uint8_t e) {
-  switch (e) {
-    case 71:
-      return Action::kHome;
-    case 79:
-      return Action::kEnd;
-    case 75:
-      return Action::kLeft;
-    case 77:
-      return Action::kRight;
-    case 82:
-      return Action::kToggleInsert;
-    case 83:
-      return Action::kDelete;
-    case 115:
-      return Action::kWordLeft;
-    case 116:
-      return Action::kWordRight;
-    case 117:
-      return Action::kEraseToEnd;
-    case 133:  // F11, F12
-    case 134:
-      return Action::kNothing;
-    default:
-      break;
-  }
-  if (is_plain_function_key(e)) return Action::kNothing;
-  // Every other key with a key text (Up, Down, PgUp, PgDn, the other Ctrl forms, Shift+Tab,
-  // Ctrl+2, Alt with a letter or digit, the modified function keys) rings the bell.
-  return kExtendedKeysWithText[e] ? Action::kBell : Action::kIgnore;
-}
+// The editing keys, row for row as the key list documents them, a key and the control code with
+// the same meaning side by side. Every other character is typed into the answer; every other
+// key is ignored, without a bell.
+constexpr EditingKey kEditingKeys[] = {
+    {typed(control::kCarriageReturn), Action::kFinish, Insert::kOff},  // Enter, Ctrl+M
+    {typed(control::kBackspace), Action::kBackspace, Insert::kKept},   // Backspace, Ctrl+H
+    {pc_key(extended::kDel), Action::kDelete, Insert::kKept},
+    {pc_key(extended::kIns), Action::kNothing, Insert::kSwitched},
+    {typed(ctrl('R')), Action::kNothing, Insert::kSwitched},
+    {pc_key(extended::kLeft), Action::kLeft, Insert::kOff},
+    {typed(ctrl(']')), Action::kLeft, Insert::kOff},
+    {pc_key(extended::kRight), Action::kRight, Insert::kOff},
+    {typed(ctrl('\\')), Action::kRight, Insert::kOff},
+    {pc_key(extended::kHome), Action::kHome, Insert::kOff},
+    {typed(ctrl('K')), Action::kHome, Insert::kOff},
+    {pc_key(extended::kEnd), Action::kEnd, Insert::kOff},
+    {typed(ctrl('N')), Action::kEnd, Insert::kOff},
+    {pc_key(extended::kCtrlEnd), Action::kEraseToEnd, Insert::kOff},
+    {typed(ctrl('E')), Action::kEraseToEnd, Insert::kOff},
+    {typed(control::kEscape), Action::kEraseAll, Insert::kOff},  // Esc, Ctrl+[
+    {typed(ctrl('U')), Action::kEraseAll, Insert::kOff},
+    {pc_key(extended::kCtrlLeft), Action::kWordLeft, Insert::kOff},
+    {typed(ctrl('B')), Action::kWordLeft, Insert::kOff},
+    {pc_key(extended::kCtrlRight), Action::kWordRight, Insert::kOff},
+    {typed(ctrl('F')), Action::kWordRight, Insert::kOff},
+    {typed(control::kTab), Action::kTab, Insert::kKept},  // Tab, Ctrl+I
+    {typed(ctrl('J')), Action::kNothing, Insert::kOff},   // Ctrl+J, Ctrl+Enter
+    {typed(ctrl('T')), Action::kNothing, Insert::kKept},
+    {typed(ctrl('C')), Action::kBreak, Insert::kKept},
+    {Key::ctrl_break(), Action::kBreak, Insert::kKept},
+    {pc_key(extended::kF1), Action::kNothing, Insert::kKept, extended::kF10},
+    {pc_key(extended::kF11), Action::kNothing, Insert::kKept},
+    {pc_key(extended::kF12), Action::kNothing, Insert::kKept},
+    {pc_key(extended::kUp), Action::kBell, Insert::kKept},
+    {pc_key(extended::kDown), Action::kBell, Insert::kKept},
+    {typed(ctrl('G')), Action::kBell, Insert::kKept},
+    {typed(ctrl('L')), Action::kBell, Insert::kKept},
+    {typed(ctrl('^')), Action::kBell, Insert::kKept},
+    {typed(ctrl('_')), Action::kBell, Insert::kKept},
+    {pc_key(extended::kCtrlHome), Action::kBell, Insert::kKept},
+    {pc_key(extended::kCtrlPgDn), Action::kBell, Insert::kKept},
+    {pc_key(extended::kPgUp), Action::kBell, Insert::kKept},
+    {pc_key(extended::kPgDn), Action::kBell, Insert::kKept},
+    {pc_key(extended::kCtrlPgUp), Action::kBell, Insert::kKept},
+    {pc_key(extended::kShiftTab), Action::kBell, Insert::kKept},
+    {pc_key(extended::kCtrl2), Action::kBell, Insert::kKept},
+    {pc_key(extended::kCtrlPrtSc), Action::kBell, Insert::kKept},
+    // Alt with a letter, with a digit, minus or equals; Shift, Ctrl or Alt with F1-F12.
+    {pc_key(extended::kAltQ), Action::kBell, Insert::kKept, extended::kAltP},
+    {pc_key(extended::kAltA), Action::kBell, Insert::kKept, extended::kAltL},
+    {pc_key(extended::kAltZ), Action::kBell, Insert::kKept, extended::kAltM},
+    {pc_key(extended::kAlt1), Action::kBell, Insert::kKept, extended::kAltEquals},
+    {pc_key(extended::kShiftF1), Action::kBell, Insert::kKept, extended::kAltF10},
+    {pc_key(extended::kShiftF11), Action::kBell, Insert::kKept, extended::kAltF12},
+    // The first byte of a special key on an enhanced keyboard, which cannot be typed; 0 begins
+    // an extended key and never arrives as a character.
+    {typed(kSpecialKeyLead), Action::kIgnore, Insert::kKept},
+    {typed(kSpecialKeyLeadToo), Action::kIgnore, Insert::kKept},
+    {typed(0), Action::kIgnore, Insert::kKept},
+};
 
-Action action_of(const Key& key) {
+struct KeyMeaning {
+  Action action = Action::kIgnore;
+  Insert insert = Insert::kKept;
+};
+
+// Every key's meaning by kind and code, made from the list above; a key listed twice does not
+// compile.
+struct KeyMeanings {
+  std::array<KeyMeaning, 256> character{}, extended{};
+  KeyMeaning ctrl_break{};
+};
+
+constexpr KeyMeanings kKeyMeanings = [] {
+  KeyMeanings m;
+  for (int code = 0; code < 256; ++code) {
+    m.character[code] = {Action::kType, Insert::kKept};
+    m.extended[code] = {Action::kIgnore, Insert::kKept};
+  }
+  m.ctrl_break = {Action::kIgnore, Insert::kKept};
+  std::array<bool, 256> listed_character{}, listed_extended{};
+  for (const EditingKey& row : kEditingKeys) {
+    const KeyMeaning meaning{row.action, row.insert};
+    switch (row.key.kind) {
+      case Key::Kind::kCharacter:
+        if (listed_character[row.key.code]) throw "a character key is listed twice";
+        listed_character[row.key.code] = true;
+        m.character[row.key.code] = meaning;
+        break;
+      case Key::Kind::kExtended:
+        for (int code = row.key.code; code <= std::max<int>(row.key.code, row.through); ++code) {
+          if (listed_extended[code]) throw "an extended key is listed twice";
+          listed_extended[code] = true;
+          m.extended[code] = meaning;
+        }
+        break;
+      case Key::Kind::kBreak:
+        m.ctrl_break = meaning;
+        break;
+      case Key::Kind::kSilent:
+        break;
+    }
+  }
+  // The extended keys listed are exactly those with a key text: the others give the editor
+  // nothing to act on.
+  for (int code = 0; code < 256; ++code) {
+    if (listed_extended[code] != kExtendedKeysWithText[code]) throw "an extended key is amiss";
+  }
+  return m;
+}();
+
+KeyMeaning meaning_of(const Key& key) {
   switch (key.kind) {
     case Key::Kind::kCharacter:
-      return character_action(key.code);
+      return kKeyMeanings.character[key.code];
     case Key::Kind::kExtended:
-      return extended_action(key.code);
+      return kKeyMeanings.extended[key.code];
     case Key::Kind::kBreak:
-      return Action::kBreak;
+      return kKeyMeanings.ctrl_break;
     case Key::Kind::kSilent:
       break;
   }
-  return Action::kIgnore;
+  return {};
 }
 
 bool is_word_character(char ch) {
@@ -254,7 +310,7 @@ void edit_line(Console& console, AnswerEditor& ed) {
       layout.place(static_cast<int>(ed.text.size()));
       raise_error(code::kInputPastEnd);
     }
-    const Action action = action_of(*key);
+    const auto [action, insert] = meaning_of(*key);
     if (action == Action::kType) {
       ed.pending_run.push_back(static_cast<char>(key->code));
       if (ed.pending_run.size() >= kMaxRun || !console.key_waiting()) {
@@ -272,10 +328,11 @@ void edit_line(Console& console, AnswerEditor& ed) {
     }
 
     put_run(console, ed, layout);
+    if (insert == Insert::kOff) ed.insert_mode = false;
+    if (insert == Insert::kSwitched) ed.insert_mode = !ed.insert_mode;
     const int length = static_cast<int>(ed.text.size());
     switch (action) {
       case Action::kFinish:
-        ed.insert_mode = false;
         layout.place(ed.cursor);
         console.line_end();
         return;
@@ -295,15 +352,10 @@ void edit_line(Console& console, AnswerEditor& ed) {
         ed.text.erase(static_cast<std::size_t>(ed.cursor), 1);
         layout.redraw(ed.text, ed.cursor);
         break;
-      case Action::kToggleInsert:
-        ed.insert_mode = !ed.insert_mode;
-        break;
       case Action::kLeft:
-        ed.insert_mode = false;
         if (ed.cursor > 0) --ed.cursor;
         break;
       case Action::kRight:
-        ed.insert_mode = false;
         if (ed.cursor < length) {
           ++ed.cursor;
         } else {
@@ -311,26 +363,21 @@ void edit_line(Console& console, AnswerEditor& ed) {
         }
         break;
       case Action::kHome:
-        ed.insert_mode = false;
         ed.cursor = 0;
         break;
       case Action::kEnd:
-        ed.insert_mode = false;
         ed.cursor = length;
         break;
       case Action::kEraseToEnd:
-        ed.insert_mode = false;
         ed.text.erase(static_cast<std::size_t>(ed.cursor));
         layout.redraw(ed.text, ed.cursor);
         break;
       case Action::kEraseAll:
-        ed.insert_mode = false;
         ed.text.clear();
         ed.cursor = 0;
         layout.redraw(ed.text, 0);
         break;
       case Action::kWordLeft: {
-        ed.insert_mode = false;
         int i = ed.cursor;
         while (i > 0 && !is_word_character(ed.text[i - 1])) --i;
         while (i > 0 && is_word_character(ed.text[i - 1])) --i;
@@ -338,7 +385,6 @@ void edit_line(Console& console, AnswerEditor& ed) {
         break;
       }
       case Action::kWordRight: {
-        ed.insert_mode = false;
         int i = ed.cursor;
         while (i < length && is_word_character(ed.text[i])) ++i;
         while (i < length && !is_word_character(ed.text[i])) ++i;
@@ -348,9 +394,6 @@ void edit_line(Console& console, AnswerEditor& ed) {
       case Action::kTab:
         // Tab stops count from the answer's first character, not from the screen column.
         type_blanks(console, ed, layout, 8 - ed.cursor % 8);
-        break;
-      case Action::kNothingInsertOff:
-        ed.insert_mode = false;
         break;
       case Action::kBell:
         console.bell();
@@ -397,9 +440,6 @@ std::string read_answer(Console& console, std::string_view prompt, bool with_que
     try {
       answer = convert_answer_line(editor.text);
     } catch (const std::bad_alloc&) {
-      out_of_string_space = true;
-    } catch (const ErrorRaised& e) {
-      if (e.code() != code::kOutOfStringSpace) throw;
       out_of_string_space = true;
     }
     if (out_of_string_space) {

@@ -9,14 +9,6 @@
 
 namespace scribo {
 
-// One answer being edited; created empty for every answer, also after a redo.
-struct AnswerEditor {
-  std::string text;          // 0..255 characters, codes 1..255
-  int cursor = 0;            // 0..text.size()
-  bool insert_mode = false;  // off: typed characters replace the one under the cursor
-  std::string pending_run;   // up to 16 typed characters not yet put into text
-};
-
 // Writes the prompt (and "? " when with_question_mark), edits one line, converts it, returns the
 // answer; the cursor is then at column 1 of a new row. A rejected line is asked for again after
 // "Redo from start". On Ctrl+C / Ctrl+Break: cursor to the end of the answer, waiting keys

@@ -8,12 +8,12 @@
 #include "devices/channels.h"
 #include "screen/console.h"
 #include "screen/line_input.h"
+#include "trap/step_labels.h"
 
 namespace scribo {
 namespace {
 
 constexpr std::string_view kModuleName = "SCRIBOMX";
-constexpr int kTrapPromptLabel = 65000;
 constexpr int kStopPauseMs = 500;
 
 }  // namespace
@@ -33,7 +33,7 @@ void ErrorTrap::handle(int code, int label) {
   try {
     answer = read_answer(console_, prompt->text, prompt->question_mark);
   } catch (const ErrorRaised& e) {
-    fatal_stop(e.code(), kTrapPromptLabel);
+    fatal_stop(e.code(), step::kTrapPrompt);
   }
   if (prompt->new_file_name) file_name_ = answer;
   active_ = false;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {
@@ -21,8 +22,8 @@ struct DestinationTest : ::testing::Test, test_support::ProgramRig<test_support:
   // no text.
   void type_ignored_keys() {
     keys.type("\r\x1bxYn ");
-    keys.press(Key::extended(59));
-    keys.press(Key::extended(72));
+    keys.press(Key::extended(extended::kF1));
+    keys.press(Key::extended(extended::kUp));
     keys.press(Key::silent());
     keys.press(Key::ctrl_break());
   }
@@ -52,7 +53,7 @@ TEST_F(DestinationTest, PrinterKeysShowTheReadyPromptThenThePleaseWaitLine) {
     display.cleared.clear();
     keys.type(key);
     keys.type("x\x1b ");  // at the printer-ready prompt only Enter goes on
-    keys.press(Key::extended(59));
+    keys.press(Key::extended(extended::kF1));
     keys.press(Key::silent());
     keys.type("\rz");
     EXPECT_EQ(choose_destination(console, channels, trap), key);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "analysis/scanner.h"
+#include "platform/key_codes.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {
@@ -74,7 +75,7 @@ class NotingKeys : public KeySource {
   bool key_waiting() override { return false; }
   std::optional<Key> read_key() override {
     screens.push_back(screen_text(*console));
-    return Key::character(13);
+    return Key::character(control::kCarriageReturn);
   }
   void discard_waiting() override {}
 

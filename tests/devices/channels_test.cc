@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/raised_code.h"
 
@@ -298,7 +299,7 @@ TEST_F(ChannelsTest, KeyboardDeviceWaitsForKeys) {
   channels.open_channel(1, "KYBD:", In::kInput);
   keys.type("a");
   keys.press(Key::silent());
-  keys.press(Key::extended(59));
+  keys.press(Key::extended(extended::kF1));
   keys.type("\x1a");
   EXPECT_EQ(channels.read_char(1), 'a');
   EXPECT_EQ(channels.read_char(1), 0);  // F1: 0, then 59

@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
+#include <utility>
 
 #include "platform/linux/headless.h"
 #include "tests/support/program_rig.h"
@@ -14,21 +16,28 @@
 namespace scribo {
 namespace {
 
-// Keys of a script; `on_key[n]` runs when the n-th key (from 1) is taken, as the user fixing
-// the fault before pressing Enter. At the end of the script every key wait meets the end of
-// the keys.
+// Keys of a script, with the moments the user puts a fault right. At the end of the script every
+// key wait meets the end of the keys.
 class ScriptedKeys : public test_support::FakeKeys {
  public:
   std::optional<Key> read_key() override {
     auto key = FakeKeys::read_key();
     if (key) {
-      auto hook = on_key.find(++taken);
-      if (hook != on_key.end()) hook->second();
+      auto fix = fixes_.find(++taken_);
+      if (fix != fixes_.end()) fix->second();
     }
     return key;
   }
-  std::map<int, std::function<void()>> on_key;
-  int taken = 0;
+  // Types `text`, whose first key is taken only after `fix` has run: the user fixing the fault
+  // before answering the trap's prompt.
+  void fix_then_type(std::function<void()> fix, std::string_view text) {
+    fixes_[taken_ + static_cast<int>(keys.size()) + 1] = std::move(fix);
+    type(text);
+  }
+
+ private:
+  std::map<int, std::function<void()>> fixes_;  // by the number of the key (from 1) they precede
+  int taken_ = 0;
 };
 
 // Keeps the screen as it was before every clear and at the end.
@@ -111,11 +120,9 @@ constexpr const char* kText = "Extraordina b c d e f g h i. .";  // 9 words, 2 s
 TEST_F(FlowFixture, DiskNotReadyAtTheOpenIsRetriedAfterEnter) {
   add_file("F.TXT", kText);
   files.open_error = ENOMEDIUM;
-  keys.type(
-      " f.txt\r\r\r"
-      "\r"
-      "sn");
-  keys.on_key[10] = [&] { files.open_error = 0; };  // the Enter at the trap's prompt
+  keys.type(" f.txt\r\r\r");
+  keys.fix_then_type([&] { files.open_error = 0; }, "\r");
+  keys.type("sn");
   run();
   EXPECT_EQ(row_starting("DISK NOT READY."), "DISK NOT READY. FIX AND PRESS ENTER.");
   EXPECT_TRUE(shown("Reader index level: 6.24")) << all_screens();
@@ -128,11 +135,9 @@ TEST_F(FlowFixture, DiskNotReadyMidReadLosesAndRepeatsNothing) {
   add_file("F.TXT", text);
   files.fail_from = 2;
   files.error = ENOMEDIUM;
-  keys.type(
-      " f.txt\r\r\r"
-      "\r"
-      "sn");
-  keys.on_key[10] = [&] { files.fixed = true; };
+  keys.type(" f.txt\r\r\r");
+  keys.fix_then_type([&] { files.fixed = true; }, "\r");
+  keys.type("sn");
   run();
   EXPECT_TRUE(shown("DISK NOT READY. FIX AND PRESS ENTER.")) << all_screens();
   EXPECT_TRUE(shown("Total words: 300\n")) << all_screens();
@@ -150,10 +155,9 @@ TEST_F(FlowFixture, PrinterOutOfPaperMidReportResendsTheFailedLineWhole) {
   printers.writes_before_failure = static_cast<int>(before.size()) + 10;
   keys.type(
       " f.txt\r\r\r"
-      "p\r"
-      "\r"
-      "n");
-  keys.on_key[12] = [&] { printers.write_error = 0; };
+      "p\r");
+  keys.fix_then_type([&] { printers.write_error = 0; }, "\r");
+  keys.type("n");
   run();
   EXPECT_EQ(row_starting("DEVICE NOT READY."), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   const std::string expected =

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/key_codes.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {
@@ -32,7 +33,7 @@ TEST(MainFlow, AnotherFileKeys) {
       {"Esc", typed("\x1b"), false},
       {"Enter", typed("\r"), false},
       {"space", typed(" "), false},
-      {"F1", {Key::extended(59)}, false},
+      {"F1", {Key::extended(extended::kF1)}, false},
       {"Ctrl+C", typed("\x03"), false},
       {"y", typed("y"), true},
       {"Y", typed("Y"), true},

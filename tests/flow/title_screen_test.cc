@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/key_codes.h"
 #include "screen/framed_prompts.h"
 #include "tests/support/program_rig.h"
 
@@ -43,7 +44,7 @@ struct Line {
 
 TEST_F(TitleTest, FrameThenEachLineGrowsFromTheCentreThenSpaceEnds) {
   keys.type("x\r");
-  keys.press(Key::extended(59));
+  keys.press(Key::extended(extended::kF1));
   keys.type(" z");
   show_title(console, trap);
   EXPECT_EQ(keys.keys.size(), 1u);  // the keys up to the space were taken, the rest left

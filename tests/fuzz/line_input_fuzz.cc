@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "screen/line_input.h"
 #include "tests/support/fake_host.h"
 
@@ -30,35 +31,47 @@ using scribo::Key;
 
 // ---- The keys as the user names them, with the PC keyboard's standard codes ----------------
 
-constexpr Key ctrl(char letter) {  // Ctrl with a letter or one of @ [ \ ] ^ _
-  return Key::character(static_cast<std::uint8_t>(letter - '@'));
+namespace control = scribo::control;
+namespace extended = scribo::extended;
+
+constexpr Key ctrl(char key) {  // Ctrl with a letter or one of @ [ \ ] ^ _
+  return Key::character(scribo::ctrl(key));
 }
-constexpr Key kEnter = Key::character(13), kBackspace = Key::character(8), kTab = Key::character(9),
-              kEsc = Key::character(27), kCtrlEnter = Key::character(10),
-              kCtrlBreak = Key::ctrl_break();
-constexpr Key kHome = Key::extended(71), kUp = Key::extended(72), kPgUp = Key::extended(73),
-              kLeft = Key::extended(75), kRight = Key::extended(77), kEnd = Key::extended(79),
-              kDown = Key::extended(80), kPgDn = Key::extended(81), kIns = Key::extended(82),
-              kDel = Key::extended(83);
-constexpr Key kShiftTab = Key::extended(15), kCtrl2 = Key::extended(3),
-              kCtrlPrtSc = Key::extended(114), kCtrlLeft = Key::extended(115),
-              kCtrlRight = Key::extended(116), kCtrlEnd = Key::extended(117),
-              kCtrlPgDn = Key::extended(118), kCtrlHome = Key::extended(119),
-              kCtrlPgUp = Key::extended(132);
-// F1 to F10 are 59 to 68 alone, 84 to 93 with Shift, 94 to 103 with Ctrl and 104 to 113 with
-// Alt; F11 and F12 are 133 and 134 alone, then in pairs from 135 with Shift, Ctrl and Alt.
+
+constexpr Key kEnter = Key::character(control::kCarriageReturn),
+              kBackspace = Key::character(control::kBackspace),
+              kTab = Key::character(control::kTab), kEsc = Key::character(control::kEscape),
+              kCtrlEnter = Key::character(control::kLineFeed), kCtrlBreak = Key::ctrl_break();
+constexpr Key kHome = Key::extended(extended::kHome), kUp = Key::extended(extended::kUp),
+              kPgUp = Key::extended(extended::kPgUp), kLeft = Key::extended(extended::kLeft),
+              kRight = Key::extended(extended::kRight), kEnd = Key::extended(extended::kEnd),
+              kDown = Key::extended(extended::kDown), kPgDn = Key::extended(extended::kPgDn),
+              kIns = Key::extended(extended::kIns), kDel = Key::extended(extended::kDel);
+constexpr Key kShiftTab = Key::extended(extended::kShiftTab),
+              kCtrl2 = Key::extended(extended::kCtrl2),
+              kCtrlPrtSc = Key::extended(extended::kCtrlPrtSc),
+              kCtrlLeft = Key::extended(extended::kCtrlLeft),
+              kCtrlRight = Key::extended(extended::kCtrlRight),
+              kCtrlEnd = Key::extended(extended::kCtrlEnd),
+              kCtrlPgDn = Key::extended(extended::kCtrlPgDn),
+              kCtrlHome = Key::extended(extended::kCtrlHome),
+              kCtrlPgUp = Key::extended(extended::kCtrlPgUp);
+// F1 to F10 are ten codes alone, with Shift, with Ctrl and with Alt; F11 and F12 are two codes
+// alone, then in pairs with Shift, Ctrl and Alt.
 enum class Shift { kNone, kShift, kCtrl, kAlt };
 constexpr Key function_key(int n, Shift with) {
   const int k = static_cast<int>(with);
-  const int code = n <= 10 ? (k == 0 ? 59 : 84 + 10 * (k - 1)) + n - 1 : 133 + 2 * k + n - 11;
+  const int code = n <= 10 ? (k == 0 ? extended::kF1 : extended::kShiftF1 + 10 * (k - 1)) + n - 1
+                           : extended::kF11 + 2 * k + n - 11;
   return Key::extended(static_cast<std::uint8_t>(code));
 }
-// Alt with a key gives the key's scan code: the letter rows of the keyboard from Q (16), A (30)
-// and Z (44); the digit row 1 to 0, minus and equals from 120.
+// Alt with a key gives the key's scan code: the letter rows of the keyboard from Q, A and Z on;
+// the digit row 1 to 0, minus and equals from Alt+1 on.
 std::vector<Key> alt_letters() {
   std::vector<Key> keys;
-  const std::pair<std::string_view, int> rows[] = {
-      {"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+  const std::pair<std::string_view, int> rows[] = {{"QWERTYUIOP", extended::kAltQ},
+                                                   {"ASDFGHJKL", extended::kAltA},
+                                                   {"ZXCVBNM", extended::kAltZ}};
   for (const auto& [row, first] : rows) {
     for (std::size_t i = 0; i < row.size(); ++i) {
       keys.push_back(Key::extended(static_cast<std::uint8_t>(first + static_cast<int>(i))));
@@ -68,7 +81,8 @@ std::vector<Key> alt_letters() {
 }
 std::vector<Key> alt_digit_row() {  // 1 to 0, then minus and equals
   std::vector<Key> keys;
-  for (int i = 0; i < 12; ++i) keys.push_back(Key::extended(static_cast<std::uint8_t>(120 + i)));
+  for (int i = 0; i < 12; ++i)
+    keys.push_back(Key::extended(static_cast<std::uint8_t>(extended::kAlt1 + i)));
   return keys;
 }
 
@@ -122,7 +136,9 @@ std::vector<Editing> editing_keys() {
       {{ctrl('T')}, Act::kNothing, Mode::kUnchanged},
       {{ctrl('C'), kCtrlBreak}, Act::kBreak, Mode::kUnchanged},
       // On an enhanced keyboard 224 and 240 are the first byte of a special key, never typed.
-      {{Key::character(224), Key::character(240)}, Act::kIgnore, Mode::kUnchanged},
+      {{Key::character(scribo::kSpecialKeyLead), Key::character(scribo::kSpecialKeyLeadToo)},
+       Act::kIgnore,
+       Mode::kUnchanged},
   };
   Editing functions{{}, Act::kNothing, Mode::kUnchanged};
   Editing bells{{kUp, kDown, ctrl('G'), ctrl('L'), ctrl('^'), ctrl('_'), kCtrlHome, kCtrlPgDn,

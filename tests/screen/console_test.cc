@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/raised_code.h"
 
@@ -225,11 +226,12 @@ TEST_F(ScreenTest, PollKeyTexts) {
     std::string text;
   };
   for (const Case& t :
-       {Case{Key::extended(59), std::string("\0;", 2)},
-        Case{Key::extended(72), std::string("\0H", 2)},
-        Case{Key::extended(30), std::string("\0\x1e", 2)}, Case{Key::extended(141), ""},
-        Case{Key::ctrl_break(), ""}, Case{Key::silent(), ""}, Case{Key::character(3), "\x03"},
-        Case{Key::character(253), ""}, Case{Key::character(13), "\r"}}) {
+       {Case{Key::extended(extended::kF1), std::string("\0;", 2)},
+        Case{Key::extended(extended::kUp), std::string("\0H", 2)},
+        Case{Key::extended(extended::kAltA), std::string("\0\x1e", 2)},
+        Case{Key::extended(141), ""}, Case{Key::ctrl_break(), ""}, Case{Key::silent(), ""},
+        Case{Key::character(ctrl('C')), "\x03"}, Case{Key::character(kKeypadCode253), ""},
+        Case{Key::character(control::kCarriageReturn), "\r"}}) {
     fake.keys.press(t.key);
     EXPECT_EQ(con.poll_key(), t.text);
     EXPECT_FALSE(fake.keys.key_waiting());

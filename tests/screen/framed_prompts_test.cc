@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/raised_code.h"
 
@@ -63,8 +64,8 @@ TEST_F(FramedPromptTest, AnotherFileBoxLeavesTheRowsAboveAlone) {
 
 TEST_F(FramedPromptTest, WaitForEnterIgnoresEveryOtherKey) {
   fake.keys.type("x ");
-  fake.keys.press(Key::extended(28));  // not a key with a text
-  fake.keys.press(Key::extended(59));  // F1
+  fake.keys.press(Key::extended(28));             // not a key with a text
+  fake.keys.press(Key::extended(extended::kF1));  // F1
   fake.keys.type("\rz");
   wait_for_enter(con);
   ASSERT_EQ(fake.keys.keys.size(), 1u);

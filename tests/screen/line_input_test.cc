@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "errors/error_code.h"
+#include "platform/key_codes.h"
 #include "tests/support/fake_host.h"
 
 namespace scribo {
@@ -14,19 +15,20 @@ namespace {
 
 using test_support::FakeConsole;
 
-constexpr Key kHome = Key::extended(71);
-constexpr Key kUp = Key::extended(72);
-constexpr Key kLeft = Key::extended(75);
-constexpr Key kRight = Key::extended(77);
-constexpr Key kEnd = Key::extended(79);
-constexpr Key kIns = Key::extended(82);
-constexpr Key kDel = Key::extended(83);
-constexpr Key kWordLeft = Key::extended(115);
-constexpr Key kWordRight = Key::extended(116);
-constexpr Key kEraseToEnd = Key::extended(117);
-constexpr Key kF1 = Key::extended(59);
-constexpr Key kAltA = Key::extended(30);
-constexpr Key kCtrlT = Key::character(20);  // does nothing, but ends a run of typed characters
+constexpr Key kHome = Key::extended(extended::kHome);
+constexpr Key kUp = Key::extended(extended::kUp);
+constexpr Key kLeft = Key::extended(extended::kLeft);
+constexpr Key kRight = Key::extended(extended::kRight);
+constexpr Key kEnd = Key::extended(extended::kEnd);
+constexpr Key kIns = Key::extended(extended::kIns);
+constexpr Key kDel = Key::extended(extended::kDel);
+constexpr Key kWordLeft = Key::extended(extended::kCtrlLeft);
+constexpr Key kWordRight = Key::extended(extended::kCtrlRight);
+constexpr Key kEraseToEnd = Key::extended(extended::kCtrlEnd);
+constexpr Key kF1 = Key::extended(extended::kF1);
+constexpr Key kAltA = Key::extended(extended::kAltA);
+constexpr Key kCtrlT =
+    Key::character(ctrl('T'));  // does nothing, but ends a run of typed characters
 
 // One step of a key script: typed text, or a single key.
 struct Step {
@@ -215,7 +217,7 @@ TEST_F(LineInputTest, EditingKeysAndTheirControlCodes) {
       {{"ab\x14"
         "cd"},
        "abcd"},  // Ctrl+T
-      {{"ab", kF1, Key::extended(134), "cd"}, "abcd"},
+      {{"ab", kF1, Key::extended(extended::kF12), "cd"}, "abcd"},
       {{"a\xe0\xf0", Key::silent(), Key::extended(141), "b"}, "ab"},
       {{"\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x7f\xff"},
        "\x01\x04\x0f\x10\x11\x13\x16\x17\x18\x19\x1a\x7f\xff"},
@@ -242,25 +244,25 @@ TEST_F(LineInputTest, ControlCodesShowAsGlyphs) {
 
 TEST_F(LineInputTest, BellOnlyKeysLeaveTheAnswer) {
   const std::vector<Step> bell_keys = {kUp,
-                                       Key::extended(80),
+                                       Key::extended(extended::kDown),
                                        "\x07\x0c\x1e\x1f",
-                                       Key::extended(119),
-                                       Key::extended(118),
-                                       Key::extended(73),
-                                       Key::extended(81),
-                                       Key::extended(132),
-                                       Key::extended(15),
-                                       Key::extended(3),
-                                       Key::extended(114),
+                                       Key::extended(extended::kCtrlHome),
+                                       Key::extended(extended::kCtrlPgDn),
+                                       Key::extended(extended::kPgUp),
+                                       Key::extended(extended::kPgDn),
+                                       Key::extended(extended::kCtrlPgUp),
+                                       Key::extended(extended::kShiftTab),
+                                       Key::extended(extended::kCtrl2),
+                                       Key::extended(extended::kCtrlPrtSc),
                                        kAltA,
-                                       Key::extended(50),
-                                       Key::extended(120),
-                                       Key::extended(130),
-                                       Key::extended(131),
-                                       Key::extended(84),
-                                       Key::extended(104),
-                                       Key::extended(113),
-                                       Key::extended(140)};
+                                       Key::extended(extended::kAltM),
+                                       Key::extended(extended::kAlt1),
+                                       Key::extended(extended::kAltMinus),
+                                       Key::extended(extended::kAltEquals),
+                                       Key::extended(extended::kShiftF1),
+                                       Key::extended(extended::kAltF1),
+                                       Key::extended(extended::kAltF10),
+                                       Key::extended(extended::kAltF12)};
   std::vector<Step> steps = {"ab"};
   steps.insert(steps.end(), bell_keys.begin(), bell_keys.end());
   steps.push_back("c\r");
@@ -344,7 +346,7 @@ TEST_F(LineInputTest, ShrinkingAnswerBlanksItsLastRow) {
 }
 
 TEST_F(LineInputTest, ErasingAnswerOfSeveralRowsBlanksEveryRow) {
-  EXPECT_EQ(ask({digits(170), Key::character(27), "\r"}), "");
+  EXPECT_EQ(ask({digits(170), Key::character(control::kEscape), "\r"}), "");
   EXPECT_EQ(row(1), "File name:?");
   EXPECT_EQ(row(2), "");
   EXPECT_EQ(row(3), "");
