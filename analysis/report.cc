@@ -22,6 +22,10 @@ Number compute_reader_index(const TextTally& tally) {
                Extended(100.0f));
 }
 
+Number average_words_per_sentence(const TextTally& tally) {
+  return store(floor_of(Extended(tally.words) / Extended(tally.sentences)));
+}
+
 void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTally& tally,
             const std::string& file_name, const std::string& destination_key,
             Number& reader_index) {
@@ -51,8 +55,7 @@ void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTal
   trap.run(360, [&] { number_line("Total sentences:", [&] { return tally.sentences; }); });
   trap.run(360, empty_line);
   trap.run(370, [&] {
-    number_line("Average Words/Sentence:",
-                [&] { return store(floor_of(Extended(tally.words) / Extended(tally.sentences))); });
+    number_line("Average Words/Sentence:", [&] { return average_words_per_sentence(tally); });
   });
   trap.run(370, empty_line);
   trap.run(380, [&] { number_line("Long words:", [&] { return tally.long_words; }); });

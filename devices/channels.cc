@@ -129,8 +129,6 @@ bool binary_option(std::string_view option) {
   raise_error(code::kBadFileName);
 }
 
-constexpr std::uint8_t kEndOfText = 26;
-
 }  // namespace
 
 Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printers,

@@ -31,6 +31,8 @@ struct PrinterState {
   bool last_was_cr = false;
 };
 
+// The byte that ends a disk file's text (Ctrl+Z); a device's bytes run to their end.
+inline constexpr std::uint8_t kEndOfText = 26;
 inline constexpr int kUnlimitedWidth = 255;
 inline constexpr std::size_t kBlockSize = 512;
 
