@@ -128,11 +128,12 @@ struct Outcome {
   std::string reason;
 };
 
-Outcome analyse(const std::string& path) {
+Outcome analyse(std::string_view path) {
   FileFigures figures;
   std::uint64_t counted = 0;
   try {
-    std::unique_ptr<HostFile> file = path == "-" ? standard_input_file() : open_host_path(path);
+    std::unique_ptr<HostFile> file =
+        path == "-" ? standard_input_file() : open_host_path(std::string(path));
     counted = count_host_file(*file, figures.tally);
     file->close();
   } catch (const HostError& e) {
@@ -199,8 +200,8 @@ CommandLine parse_command_line(int argc, char* argv[]) {
       }
     }
   }
-  for (int i = optind; i < argc; ++i) line.paths.emplace_back(argv[i]);
-  if (line.paths.empty()) return usage_error("missing file operand");
+  if (optind >= argc) return usage_error("missing file operand");
+  line.paths = std::span<char* const>(argv + optind, static_cast<std::size_t>(argc - optind));
   return line;
 }
 
@@ -239,7 +240,7 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
 
   bool all_passed = true;
   bool first_report = true;
-  for (const std::string& path : line.paths) {
+  for (const std::string_view path : line.paths) {
     if (path == "-") out.flush();  // what came before is seen while standard input is typed
     const Outcome outcome = analyse(path);
     if (!outcome.figures) {

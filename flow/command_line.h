@@ -1,8 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "numbers/number.h"
 
@@ -15,14 +15,15 @@ struct CommandLine {
   bool json = false;
   bool has_limit = false;  // --max-index N
   Number limit = 0;
-  std::string limit_text;  // N as given
-  std::vector<std::string> paths;
-  std::string complaint;  // for a usage error: what is wrong
+  std::string limit_text;        // N as given
+  std::span<char* const> paths;  // the files, in argv itself: memory stays flat in their number
+  std::string complaint;         // for a usage error: what is wrong
 };
 
 // The options GNU style: options and files in any order, long options abbreviated while they
 // stay unambiguous, `--max-index N` or `--max-index=N`, `--` ends the options, `-` is a file
-// (standard input). --help and --version act at once.
+// (standard input). --help and --version act at once. The files are moved to the end of argv,
+// in their order.
 CommandLine parse_command_line(int argc, char* argv[]);
 
 // Who the program is, for --version.

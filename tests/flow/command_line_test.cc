@@ -13,32 +13,45 @@
 namespace scribo {
 namespace {
 
-CommandLine parse(std::vector<std::string> args) {
-  args.insert(args.begin(), "scribometrix");
+// The arguments and what they were read as; the files stay in the arguments.
+struct Parsed {
+  explicit Parsed(std::vector<std::string> given) : args(std::move(given)) {
+    args.insert(args.begin(), "scribometrix");
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    line = parse_command_line(static_cast<int>(args.size()), argv.data());
+  }
+  Parsed(const Parsed&) = delete;  // argv points into `args`
+  std::vector<std::string> paths() const { return {line.paths.begin(), line.paths.end()}; }
+  const CommandLine* operator->() const { return &line; }
+
+  std::vector<std::string> args;
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return parse_command_line(static_cast<int>(args.size()), argv.data());
+  CommandLine line;
+};
+
+Parsed parse(std::vector<std::string> args) {
+  return Parsed(std::move(args));
 }
 
 TEST(CommandLineOptions, FilesAndOptionsInAnyOrder) {
-  const CommandLine line = parse({"a.txt", "--js", "-", "--max-index=12.5", "b", "--", "-x"});
-  EXPECT_EQ(line.action, CommandLine::Action::kAnalyse);
-  EXPECT_TRUE(line.json);
-  EXPECT_TRUE(line.has_limit);
-  EXPECT_EQ(line.limit, 12.5f);
-  EXPECT_EQ(line.limit_text, "12.5");
-  EXPECT_EQ(line.paths, (std::vector<std::string>{"a.txt", "-", "b", "-x"}));
+  const Parsed line = parse({"a.txt", "--js", "-", "--max-index=12.5", "b", "--", "-x"});
+  EXPECT_EQ(line->action, CommandLine::Action::kAnalyse);
+  EXPECT_TRUE(line->json);
+  EXPECT_TRUE(line->has_limit);
+  EXPECT_EQ(line->limit, 12.5f);
+  EXPECT_EQ(line->limit_text, "12.5");
+  EXPECT_EQ(line.paths(), (std::vector<std::string>{"a.txt", "-", "b", "-x"}));
 
-  const CommandLine plain = parse({"--max-index", ".5", "a"});
-  EXPECT_FALSE(plain.json);
-  EXPECT_EQ(plain.limit, 0.5f);
-  EXPECT_EQ(plain.paths, std::vector<std::string>{"a"});
+  const Parsed plain = parse({"--max-index", ".5", "a"});
+  EXPECT_FALSE(plain->json);
+  EXPECT_EQ(plain->limit, 0.5f);
+  EXPECT_EQ(plain.paths(), std::vector<std::string>{"a"});
 }
 
 TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
-  EXPECT_EQ(parse({"--help", "--bad"}).action, CommandLine::Action::kHelp);
-  EXPECT_EQ(parse({"a", "--vers"}).action, CommandLine::Action::kVersion);
+  EXPECT_EQ(parse({"--help", "--bad"})->action, CommandLine::Action::kHelp);
+  EXPECT_EQ(parse({"a", "--vers"})->action, CommandLine::Action::kVersion);
   const struct {
     std::vector<std::string> args;
     const char* complaint;
@@ -55,9 +68,9 @@ TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
       {{}, "missing file operand"},
   };
   for (const auto& e : errors) {
-    const CommandLine line = parse(e.args);
-    EXPECT_EQ(line.action, CommandLine::Action::kUsageError) << e.complaint;
-    EXPECT_EQ(line.complaint, e.complaint);
+    const Parsed line = parse(e.args);
+    EXPECT_EQ(line->action, CommandLine::Action::kUsageError) << e.complaint;
+    EXPECT_EQ(line->complaint, e.complaint);
   }
 }
 
