@@ -12,7 +12,8 @@ PREFIX     ?= /usr/local
 # The Debian packages each step needs; tools/install-packages installs those missing.
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
-                   clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git
+                   clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
+                   nlohmann-json3-dev
 PACKAGE_PACKAGES = dpkg-dev file
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \

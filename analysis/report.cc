@@ -26,6 +26,10 @@ Number compute_reader_index(const TextTally& tally) {
                Extended(100.0f));
 }
 
+Number average_words_per_sentence(const TextTally& tally) {
+  return store(floor_of(Extended(tally.words) / Extended(tally.sentences)));
+}
+
 void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTally& tally,
             const std::string& file_name, const std::string& destination_key,
             Number& reader_index) {
@@ -56,8 +60,7 @@ void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTal
            [&] { number_line("Total sentences:", [&] { return tally.sentences; }); });
   trap.run(step::kReportSentences, empty_line);
   trap.run(step::kReportAverage, [&] {
-    number_line("Average Words/Sentence:",
-                [&] { return store(floor_of(Extended(tally.words) / Extended(tally.sentences))); });
+    number_line("Average Words/Sentence:", [&] { return average_words_per_sentence(tally); });
   });
   trap.run(step::kReportAverage, empty_line);
   trap.run(step::kReportLongWords,

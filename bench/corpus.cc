@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -302,6 +303,36 @@ void ensure_file(const std::string& dir, const CorpusFile& file) {
   }
   if (std::fclose(f) != 0) throw std::runtime_error("cannot write " + path);
   std::ofstream(version_path(dir, file)) << kVersion << '\n';
+}
+
+std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes) {
+  const std::string small = dir + "/SMALL";
+  if (::mkdir(small.c_str(), 0755) != 0 && errno != EEXIST) {
+    throw std::runtime_error("cannot make " + small);
+  }
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    names.emplace_back(name);
+  }
+  const std::string stamp_path = small + "/.version";
+  const std::string stamp =
+      std::string(kVersion) + " " + std::to_string(count) + "x" + std::to_string(bytes);
+  std::string line;
+  std::ifstream stamp_file(stamp_path);
+  std::getline(stamp_file, line);
+  if (line == stamp) return names;
+  TextStream stream(Shape::kProseLf);
+  std::string text;
+  for (const std::string& name : names) {
+    while (text.size() < bytes) stream.more(text);
+    std::ofstream(small + "/" + name, std::ios::binary)
+        .write(text.data(), static_cast<std::streamsize>(bytes));
+    text.erase(0, bytes);
+  }
+  std::ofstream(stamp_path) << stamp << '\n';
+  return names;
 }
 
 }  // namespace scribo::bench

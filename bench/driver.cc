@@ -1,8 +1,10 @@
 // The benchmark driver: generates the texts, runs the program headless next to `wc -w` and
-// `cat`, and in an emulated terminal next to the same program with its echo unpaced, and prints
+// `cat`, with files on its command line next to `wc -w` and its own headless run, and in an
+// emulated terminal next to the same program with its echo unpaced, and prints
 // one table of medians, ratios and targets.
 //
-//   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] [--only headless,terminal,idle,typing]
+//   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N]
+//                [--only headless,command,terminal,idle,typing]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -185,7 +187,7 @@ struct Options {
   std::string unpaced;  // the same program with its echo unpaced
   std::string dir;
   int runs = 7;
-  std::string only = "headless,terminal,idle,typing";
+  std::string only = "headless,command,terminal,idle,typing";
   bool wants(const char* section) const { return only.find(section) != std::string::npos; }
 };
 
@@ -239,6 +241,55 @@ void headless(const Options& o, const std::vector<CorpusFile>& files, Table& tab
   for (std::size_t i = 0; i < memory.size(); i += 2) {
     table.add(i == 0 ? "peak memory" : "", memory[i], memory[i + 1], "", "", "< 8192 KiB",
               std::stol(memory[i + 1]) < 8192);
+  }
+}
+
+// --- The command line ---------------------------------------------------------------------------
+
+constexpr int kSmallFiles = 10000;  // as the table names them
+constexpr std::size_t kSmallBytes = 2048;
+
+// The program with files as arguments: 10,000 files of 2 KB in one process against `wc -w` on
+// the same files, with the peak memory of one file and of all of them; and a 100 MB file against
+// the session's headless run on it. The two of each pair take turns.
+void command_line(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
+  progress("command line: small files");
+  const std::vector<std::string> names = ensure_small_files(o.dir, kSmallFiles, kSmallBytes);
+  const std::string small = o.dir + "/SMALL";
+  std::vector<std::string> program = {o.binary}, wc = {"wc", "-w"};
+  program.insert(program.end(), names.begin(), names.end());
+  wc.insert(wc.end(), names.begin(), names.end());
+  const ProcessRun one = run_process({o.binary, names.front()}, small, "");
+  if (one.status != 0) throw std::runtime_error("the command line failed on " + names.front());
+  std::vector<double> prog, against;
+  long rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun p = run_process(program, small, "");
+    if (p.status != 0) throw std::runtime_error("the command line failed on the small files");
+    prog.push_back(p.seconds);
+    rss = std::max(rss, p.max_rss_kib);
+    against.push_back(run_process(wc, small, "").seconds);
+  }
+  const double p = median(prog), w = median(against);
+  table.add("command line", "10,000 files of 2 KB", text("%.1f ms", p * 1e3),
+            text("wc -w %.1f ms", w * 1e3), text("%.2f", p / w), "<= 2", p / w <= 2);
+  table.add("", "peak memory, 1 file and 10,000", text("%ld KiB, %ld KiB", one.max_rss_kib, rss),
+            "", "", "< 8192 KiB", rss < 8192);
+
+  for (const CorpusFile& f : files) {
+    if (f.shape != Shape::kProseLf || f.bytes != kBig) continue;
+    progress("command line: " + f.label);
+    std::vector<double> cli, session;
+    for (int i = 0; i < o.runs; ++i) {
+      const ProcessRun c = run_process({o.binary, f.name}, o.dir, "");
+      if (c.status != 0) throw std::runtime_error("the command line failed on " + f.name);
+      cli.push_back(c.seconds);
+      session.push_back(run_process({o.binary}, o.dir, headless_keys(f.name)).seconds);
+    }
+    const double c = median(cli), s = median(session);
+    const double mb = static_cast<double>(f.bytes) / 1e6;
+    table.add("", f.label, text("%.1f ms, %.0f MB/s", c * 1e3, mb / c),
+              text("session %.1f ms", s * 1e3), text("%.2f", c / s), "<= 1", c / s <= 1);
   }
 }
 
@@ -463,7 +514,7 @@ int main_bench(int argc, char** argv) {
   if (plain.size() != 2) {
     std::fprintf(stderr,
                  "usage: scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] "
-                 "[--only headless,terminal,idle,typing]\n");
+                 "[--only headless,command,terminal,idle,typing]\n");
     return 2;
   }
   o.binary = absolute(plain[0]);
@@ -480,6 +531,10 @@ int main_bench(int argc, char** argv) {
 
   Table table;
   if (o.wants("headless")) headless(o, files, table);
+  if (o.wants("command")) {
+    table.rule();
+    command_line(o, files, table);
+  }
   if (o.wants("terminal")) {
     table.rule();
     terminal(o, files, table);

@@ -183,6 +183,11 @@ std::optional<std::string> find_entry(int dir, const std::string& component,
   return long_name_of(*names, component);
 }
 
+// Read a byte per request, as a device is: anything but a regular file or a directory.
+bool reads_as_device(const struct stat& st) {
+  return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -298,8 +303,7 @@ class PosixFileSystem : public HostFileSystem {
     struct stat st;
     if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
-    const bool device = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-    return std::make_unique<PosixFile>(file.release(), device);
+    return std::make_unique<PosixFile>(file.release(), reads_as_device(st));
   }
 
  private:
@@ -339,10 +343,44 @@ class PosixFileSystem : public HostFileSystem {
   std::optional<std::string> working_directory_name_;
 };
 
+// Descriptor 0, borrowed: never switched to raw transfer, never closed.
+class StandardInputFile : public HostFile {
+ public:
+  explicit StandardInputFile(bool device) : device_(device) {}
+  bool is_character_device() const override { return device_; }
+  void switch_to_raw() override {}
+  std::size_t read(std::span<std::uint8_t> into) override {
+    const ssize_t n = read_waiting(STDIN_FILENO, into.data(), into.size());
+    if (n < 0) throw HostError(errno);
+    return static_cast<std::size_t>(n);
+  }
+  void close() override {}
+
+ private:
+  bool device_;
+};
+
 }  // namespace
 
 std::unique_ptr<HostFileSystem> make_posix_file_system() {
   return std::make_unique<PosixFileSystem>();
+}
+
+std::unique_ptr<HostFile> open_host_path(const std::string& path) {
+  if (path.find('\0') != std::string::npos) throw HostError(ENOENT);
+  HostDescriptor file(open_retrying(AT_FDCWD, path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));
+  if (file.fd() < 0) throw HostError(errno);
+  struct stat st;
+  if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
+  if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
+  return std::make_unique<PosixFile>(file.release(), reads_as_device(st));
+}
+
+std::unique_ptr<HostFile> standard_input_file() {
+  struct stat st;
+  if (::fstat(STDIN_FILENO, &st) != 0) throw HostError(errno);
+  if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
+  return std::make_unique<StandardInputFile>(reads_as_device(st));
 }
 
 }  // namespace scribo

@@ -178,6 +178,20 @@ ssize_t read_waiting(int fd, void* data, std::size_t n) {
 }
 
 void stop_on_standard_output_failure(int error) {
+  if (error == EPIPE) {
+    hand_back_terminals();
+    // SIGPIPE is ignored for the printers' sake; its default action now ends the program.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(SIGPIPE, &default_action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
+  }
   const std::string line =
       std::string("scribometrix: standard output: ") + std::strerror(error) + "\n";
   write_fully(STDERR_FILENO, line.data(), line.size());

@@ -38,8 +38,10 @@ int write_fully(int fd, const void* data, std::size_t n);
 // count, 0 at the end, or -1 with errno set.
 ssize_t read_waiting(int fd, void* data, std::size_t n);
 
-// Headless mode: standard output can no longer be written. Says so on standard error
-// ("scribometrix: standard output: <reason>"), hands the terminals back and ends with status 1.
+// Standard output can no longer be written (headless mode, the command line). The terminals are
+// handed back; then, when its reader has gone (EPIPE), the program ends quietly by SIGPIPE, as
+// cat does; after any other failure it says so on standard error ("scribometrix: standard
+// output: <reason>") and ends with status 1.
 [[noreturn]] void stop_on_standard_output_failure(int error);
 
 }  // namespace scribo

@@ -1,8 +1,10 @@
 // The whole program headless with standard streams that are closed, non-blocking, full or read
 // only in part: nothing is lost, nothing goes where it does not belong, and a standard output
-// that can no longer be written stops the run at once with its reason.
+// that can no longer be written stops the run at once: quietly when its reader has gone, else
+// with its reason.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -64,12 +66,11 @@ const StreamCase kStreamCases[] = {
      .status = 1,
      .whole_output = false,
      .whole_printout = false},
-    {.name = "reader gone after 10 bytes: stops at once, nothing printed",
+    {.name = "reader gone after 10 bytes: ends at once and quietly by SIGPIPE, nothing printed",
      .streams = {.read_limit = 10},
-     .status = 1,
+     .status = 128 + SIGPIPE,
      .whole_output = false,
-     .whole_printout = false,
-     .err = "scribometrix: standard output: Broken pipe\n"},
+     .whole_printout = false},
 };
 
 TEST(StandardStreams, NothingLostNothingMisdirectedFailuresStopTheRun) {

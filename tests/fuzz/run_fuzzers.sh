@@ -25,6 +25,7 @@ max_len() {
     scanner_fuzz) echo 3000 ;;
     program_fuzz) echo 1000 ;;
     terminal_render_fuzz) echo 3000 ;;
+    json_lines_fuzz) echo 300 ;;
     *) echo 4096 ;;
   esac
 }

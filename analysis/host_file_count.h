@@ -1,0 +1,17 @@
+// Counting a host file without the screen, for the command line.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/text_tally.h"
+
+namespace scribo {
+
+class HostFile;
+
+// The scanner's counting without a screen, for files named on the command line: every byte of
+// `file` up to its end, or for a disk file up to its first byte 26, counted into `tally` as the
+// scanner counts it. Returns how many bytes were counted. Throws HostError.
+std::uint64_t count_host_file(HostFile& file, TextTally& tally);
+
+}  // namespace scribo

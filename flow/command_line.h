@@ -1,0 +1,44 @@
+// The command line: `scribometrix [--json] [--max-index N] FILE...`, its options read GNU
+// style, and the run that analyses each file named and sets the exit status.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "numbers/number.h"
+
+namespace scribo {
+
+// What the arguments ask for.
+struct CommandLine {
+  enum class Action { kAnalyse, kHelp, kVersion, kUsageError };
+  Action action = Action::kAnalyse;
+  bool json = false;
+  bool has_limit = false;  // --max-index N
+  Number limit = 0;
+  std::string limit_text;        // N as given
+  std::span<char* const> paths;  // the files, in argv itself: memory stays flat in their number
+  std::string complaint;         // for a usage error: what is wrong
+};
+
+// The options GNU style: options and files in any order, long options abbreviated while they
+// stay unambiguous, `--max-index N` or `--max-index=N`, `--` ends the options, `-` is a file
+// (standard input). --help and --version act at once. The files are moved to the end of argv,
+// in their order.
+CommandLine parse_command_line(int argc, char* argv[]);
+
+// Who the program is, for --version.
+struct ProgramIdentity {
+  std::string_view version;    // "2.1"
+  std::string_view copyright;  // "2026 The SCRIBOMETRIX project"
+  std::string_view licence;    // "MIT License"
+};
+
+// The program run with arguments: each file analysed without the screen, its report's figures
+// on standard output (six lines, or a JSON line with --json), every failure a line on standard
+// error. Returns the exit status: 0 when every file was read and scored (and none is above the
+// limit), 1 when any was not, 2 for a usage error.
+int run_command_line(int argc, char* argv[], const ProgramIdentity& identity);
+
+}  // namespace scribo

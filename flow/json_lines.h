@@ -1,0 +1,31 @@
+// A small JSON Lines writer for the command line: strings of any bytes, numbers as given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace scribo {
+
+// `bytes` as a JSON string, quotes included. Bytes are not always UTF-8 (a path is any bytes but
+// 0): well-formed UTF-8 is kept as it is, and each maximal ill-formed subsequence becomes one
+// U+FFFD, written "\ufffd", as Unicode recommends. '"', '\' and the control characters below 32
+// and 127 are escaped, so the text never holds a raw control byte.
+void append_json_string(std::string& out, std::string_view bytes);
+
+// One JSON object on one line (JSON Lines), built field by field in the order given.
+class JsonLine {
+ public:
+  void add_string(std::string_view name, std::string_view bytes);
+  // `number` is the text of a JSON number, written as it is.
+  void add_number(std::string_view name, std::string_view number);
+  void add_bool(std::string_view name, bool value);
+  // The object followed by its line end.
+  std::string finish() const { return text_ + "}\n"; }
+
+ private:
+  void add_name(std::string_view name);
+
+  std::string text_ = "{";
+};
+
+}  // namespace scribo
