@@ -60,14 +60,15 @@ void expect_same_screen_once(const std::vector<std::string>& pieces, Start s) {
   EXPECT_EQ(per_byte.display.clears, at_once.display.clears);
 }
 
-// With the 128-bit scans and, where the processor has them, the 256-bit ones.
+// With the 128-bit scans, bits counted in software and by the processor, and the 256-bit ones,
+// each where the processor has it.
 void expect_same_screen(const std::vector<std::string>& pieces, Start s) {
-  for (bool wide : {false, true}) {
-    set_wide_byte_scan(wide);
-    SCOPED_TRACE(wide ? "wide scan" : "narrow scan");
+  for (ByteScan scan : {ByteScan::kNarrow, ByteScan::kNarrowCounted, ByteScan::kWide}) {
+    set_byte_scan(scan);
+    SCOPED_TRACE(static_cast<int>(scan));
     expect_same_screen_once(pieces, s);
   }
-  set_wide_byte_scan(true);
+  set_byte_scan(ByteScan::kWide);
 }
 
 const Start kStarts[] = {{24, 1}, {1, 1}, {12, 40}, {24, 80}, {25, 1}, {23, 1}};
