@@ -322,7 +322,9 @@ class PosixFileSystem : public HostFileSystem {
     struct stat st;
     if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
-    if (S_ISREG(st.st_mode)) {
+    // A regular file that can be read at a position is read ahead; one that is a stream of its
+    // own (the kernel's trace pipes, say) is read as asked.
+    if (S_ISREG(st.st_mode) && ::lseek(file.fd(), 0, SEEK_CUR) >= 0) {
       // Reading leaves the access time alone where the owner may ask so; elsewhere it is kept
       // as the host keeps it.
 #ifdef O_NOATIME
