@@ -30,8 +30,9 @@ std::uint64_t sum_of(const std::uint8_t* bytes, std::size_t n) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
     sums = _mm_add_epi64(sums, _mm_sad_epu8(v, _mm_setzero_si128()));
   }
-  total = static_cast<std::uint64_t>(_mm_cvtsi128_si64(sums)) +
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  std::uint64_t halves[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+  total = halves[0] + halves[1];
 #endif
   for (; i < n; ++i) total += bytes[i];
   return total;
