@@ -45,11 +45,8 @@ __attribute__((always_inline)) inline void count_words(std::uint64_t separators,
   const std::uint32_t length = counts.length;
   const std::uint64_t near_start = length >= 11 ? 0 : (std::uint64_t{1} << (11 - length)) - 1;
   const std::uint64_t long_ends = separators & ~(near_separators(separators) | near_start);
-  if constexpr (kPopcnt) {
-    counts.long_words += static_cast<std::uint64_t>(__builtin_popcountll(long_ends));
-  } else if (long_ends != 0) {
-    counts.long_words += static_cast<std::uint64_t>(bit_count(long_ends));
-  }
+  if (kPopcnt || long_ends != 0)
+    counts.long_words += static_cast<std::uint64_t>(set_bits<kPopcnt>(long_ends));
   counts.length = separators != 0         ? static_cast<std::uint32_t>(std::countl_zero(separators))
                   : length >= kLimit - 64 ? kLimit
                                           : length + 64;
@@ -67,7 +64,11 @@ static_assert(kTerminators.size() == 5 && kTerminators[3] % 2 == 0 &&
                   (kTerminators[3] | 1) == kTerminators[4],
               "the last two terminators are a pair");
 
-void count_chunks_sse2(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+// kPopcnt: compiled into a caller that may use the processor's bit-count instruction.
+template <bool kPopcnt>
+__attribute__((always_inline)) inline void count_chunks_sse2(const std::uint8_t* bytes,
+                                                             std::size_t chunks,
+                                                             ChunkCounts& counts) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i first = _mm_set1_epi8(kTerminator0);
   const __m128i second = _mm_set1_epi8(kTerminator1);
@@ -76,7 +77,7 @@ void count_chunks_sse2(const std::uint8_t* bytes, std::size_t chunks, ChunkCount
   const __m128i one = _mm_set1_epi8(1);
   // Each half of the sum of absolute differences holds eight lanes' counts, at most 8 * 240:
   // the low 32 bits carry it, which 32-bit x86 can move out as well.
-  auto total = [](__m128i lanes) {
+  auto total = [](__m128i lanes) __attribute__((always_inline)) {
     const __m128i sums =
         _mm_sad_epu8(_mm_sub_epi8(_mm_setzero_si128(), lanes), _mm_setzero_si128());
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums))) +
@@ -103,13 +104,23 @@ void count_chunks_sse2(const std::uint8_t* bytes, std::size_t chunks, ChunkCount
                           _mm_movemask_epi8(_mm_or_si128(is_blank, is_terminator))))
                       << (16 * q);
       }
-      count_words<false>(separators, local);
+      count_words<kPopcnt>(separators, local);
     }
     local.blanks += total(blank_lanes);
     local.terminators += total(terminator_lanes);
     done += group;
   }
   counts = local;
+}
+
+void count_chunks_narrow(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+  count_chunks_sse2<false>(bytes, chunks, counts);
+}
+
+__attribute__((target("popcnt"))) void count_chunks_narrow_counted(const std::uint8_t* bytes,
+                                                                   std::size_t chunks,
+                                                                   ChunkCounts& counts) {
+  count_chunks_sse2<true>(bytes, chunks, counts);
 }
 
 __attribute__((target("avx2,popcnt,lzcnt"))) void count_chunks_avx2(const std::uint8_t* bytes,
@@ -147,11 +158,15 @@ __attribute__((target("avx2,popcnt,lzcnt"))) void count_chunks_avx2(const std::u
 }
 
 void count_chunks(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
-  if (wide_byte_scan()) {
-    count_chunks_avx2(bytes, chunks, counts);
-  } else {
-    count_chunks_sse2(bytes, chunks, counts);
+  switch (byte_scan()) {
+    case ByteScan::kWide:
+      return count_chunks_avx2(bytes, chunks, counts);
+    case ByteScan::kNarrowCounted:
+      return count_chunks_narrow_counted(bytes, chunks, counts);
+    case ByteScan::kNarrow:
+      break;
   }
+  count_chunks_narrow(bytes, chunks, counts);
 }
 
 #else

@@ -189,6 +189,17 @@ class TextStream {
 
   // Appends some more text to `out`.
   void more(std::string& out) {
+    if (shape_ == Shape::kRandom) {
+      // A byte 26 would end the file: it is drawn again.
+      for (int i = 0; i < 4096; ++i) {
+        std::uint8_t b;
+        do {
+          b = static_cast<std::uint8_t>(rng_.next() >> 56);
+        } while (b == 26);
+        out += static_cast<char>(b);
+      }
+      return;
+    }
     if (shape_ == Shape::kOneChar) {
       static constexpr std::string_view kChars = "abcdefghijklmnopqrstuvwxyz ,'.!?;:";
       for (int i = 0; i < 4096; ++i) {
@@ -275,7 +286,8 @@ std::vector<CorpusFile> corpus_files() {
   } shapes[] = {{Shape::kProseCrLf, "CRLF", "prose CR LF"},
                 {Shape::kProseLf, "LF", "prose LF"},
                 {Shape::kLongLines, "LONG", "long lines"},
-                {Shape::kOneChar, "CHAR", "1-char lines"}};
+                {Shape::kOneChar, "CHAR", "1-char lines"},
+                {Shape::kRandom, "RAND", "random bytes"}};
   for (int mb : {1, 10, 100}) {
     for (const auto& s : shapes) {
       files.push_back({s.shape, static_cast<std::uint64_t>(mb) * 1000000,

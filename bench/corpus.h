@@ -13,6 +13,7 @@ enum class Shape {
   kProseLf,    // the same with LF line ends
   kLongLines,  // whole paragraphs on lines of 1,000-100,000 characters, LF
   kOneChar,    // lines of one character each, LF
+  kRandom,     // bytes of every value but 26, uniformly drawn: mostly control codes and glyphs
 };
 
 struct CorpusFile {
@@ -23,6 +24,7 @@ struct CorpusFile {
 };
 
 // Every file of the benchmark set: each shape at 1, 10 and 100 MB (10^6 bytes).
+// The text shapes are prose; the random bytes are the control-heavy extreme.
 std::vector<CorpusFile> corpus_files();
 
 // Writes the file `file` into `dir` unless it is there already with the same generator version;

@@ -1,10 +1,12 @@
-// The benchmark driver: generates the texts, runs the program headless next to `wc -w` and
-// `cat`, with files on its command line next to `wc -w` and its own headless run, and in an
-// emulated terminal next to the same program with its echo unpaced, and prints
-// one table of medians, ratios and targets.
+// The benchmark driver: generates the texts, runs the program headless next to plain read loops
+// over the same file, with files on its command line next to `wc -w` and its own headless run,
+// and in an emulated terminal next to the same program with its echo unpaced, and prints one
+// table of medians, ratios and targets. Every target of a speed is a ratio to a reference
+// measured in the same run, so that it holds on any machine.
 //
 //   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N]
 //                [--only headless,command,terminal,idle,typing]
+//   scribo_bench --read-loop BYTES [--sum] FILE     (one reference loop; the driver runs it)
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "bench/read_loops.h"
 #include "tests/harness/vt_harness.h"
 
 namespace scribo::bench {
@@ -183,6 +186,7 @@ std::string absolute(const std::string& path) {
 }
 
 struct Options {
+  std::string self;  // this driver, which runs the read loops
   std::string binary;
   std::string unpaced;  // the same program with its echo unpaced
   std::string dir;
@@ -206,15 +210,23 @@ void check_report(const Options& o, const CorpusFile& f) {
   }
 }
 
+// The references: the channel's own reads with nothing done with their bytes, and large reads
+// whose bytes are summed, the least that any counter of the file must do.
+const ReadLoop kBlockReads{512, false, "read 512 B"};
+const ReadLoop kSummedReads{65536, true, "read+sum 64 KiB"};
+
+// The targets, at 100 MB where the work on each byte outweighs starting the process: within
+// twice the summed reads on prose, within three times the block reads on every shape.
+constexpr double kProseOverSummed = 2, kAnyOverBlocks = 3;
+
 void headless(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
   std::vector<std::string> memory;
-  long worst_rss = 0;
   for (const CorpusFile& f : files) {
     progress("headless: " + f.label);
     check_report(o, f);
     // Small files are quick: more runs keep their medians steady.
     const int runs = f.bytes >= kBig ? o.runs : f.bytes >= kBig / 10 ? o.runs * 2 : o.runs * 4;
-    std::vector<double> prog, wc, cat;
+    std::vector<double> prog, blocks, summed;
     long rss = 0;
     // The three take turns, so that a slower spell of the machine falls on all of them.
     for (int i = 0; i < runs; ++i) {
@@ -222,20 +234,24 @@ void headless(const Options& o, const std::vector<CorpusFile>& files, Table& tab
       if (p.status != 0) throw std::runtime_error("the program failed on " + f.name);
       prog.push_back(p.seconds);
       rss = std::max(rss, p.max_rss_kib);
-      wc.push_back(run_process({"wc", "-w", f.name}, o.dir, "").seconds);
-      cat.push_back(run_process({"cat", f.name}, o.dir, "").seconds);
+      for (auto [loop, times] : {std::pair{&kBlockReads, &blocks}, {&kSummedReads, &summed}}) {
+        const ProcessRun r = run_process(read_loop_command(o.self, *loop, f.name), o.dir, "");
+        if (r.status != 0) throw std::runtime_error("the read loop failed on " + f.name);
+        times->push_back(r.seconds);
+      }
     }
     const double mb = static_cast<double>(f.bytes) / 1e6;
-    const double p = median(prog), w = median(wc), c = median(cat);
+    const double p = median(prog), b = median(blocks), s = median(summed);
     const bool big = f.bytes >= kBig;
-    const std::string program = text("%.1f ms, %.0f MB/s", p * 1e3, mb / p);
-    table.add("headless scan", f.label, program, text("wc -w %.1f ms", w * 1e3),
-              text("%.3f", p / w), big ? "<= 0.3" : "", big ? p / w <= 0.3 : -1);
-    table.add("", "", "", text("cat %.1f ms", c * 1e3), text("%.2f", p / c), big ? "<= 10" : "",
-              big ? p / c <= 10 : -1);
+    const bool prose = f.shape != Shape::kRandom && f.shape != Shape::kOneChar;
+    table.add("headless scan", f.label, text("%.1f ms, %.0f MB/s", p * 1e3, mb / p),
+              text("%s %.1f ms", kBlockReads.label.c_str(), b * 1e3), text("%.2f", p / b),
+              big ? text("<= %.0f", kAnyOverBlocks) : "", big ? p / b <= kAnyOverBlocks : -1);
+    table.add("", "", "", text("%s %.1f ms", kSummedReads.label.c_str(), s * 1e3),
+              text("%.2f", p / s), big && prose ? text("<= %.0f", kProseOverSummed) : "",
+              big && prose ? p / s <= kProseOverSummed : -1);
     memory.push_back(f.label);
     memory.push_back(text("%ld KiB", rss));
-    worst_rss = std::max(worst_rss, rss);
   }
   table.rule();
   for (std::size_t i = 0; i < memory.size(); i += 2) {
@@ -365,7 +381,7 @@ TerminalScan terminal_scan(const std::string& binary, const Options& o, const st
 void terminal(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
   std::vector<std::vector<std::string>> shares, screens;
   for (const CorpusFile& f : files) {
-    if (f.bytes != kBig / 10 && f.bytes != kBig) continue;
+    if ((f.bytes != kBig / 10 && f.bytes != kBig) || f.shape == Shape::kRandom) continue;
     progress("terminal: " + f.label);
     std::vector<double> paced, unpaced, bytes, seen, seen_unpaced;
     const int runs = std::max(3, o.runs / 2 + 1);
@@ -517,6 +533,7 @@ int main_bench(int argc, char** argv) {
                  "[--only headless,command,terminal,idle,typing]\n");
     return 2;
   }
+  o.self = absolute("/proc/self/exe");
   o.binary = absolute(plain[0]);
   o.dir = absolute(plain[1]);
   if (o.wants("terminal")) {
@@ -550,7 +567,7 @@ int main_bench(int argc, char** argv) {
   std::printf("\nSCRIBOMETRIX benchmarks: %s\n", o.binary.c_str());
   std::printf("Medians of %d runs (more for the smaller files); MB = 10^6 bytes; ratios are the\n",
               o.runs);
-  std::printf("program's time over the other's; wc and cat run in the C locale.\n\n");
+  std::printf("program's time over the other's, each a whole process from fork to exit.\n\n");
   table.print();
   std::printf("\n%s\n", table.all_met() ? "Every target met." : "Some targets MISSED.");
   return 0;
@@ -560,6 +577,7 @@ int main_bench(int argc, char** argv) {
 }  // namespace scribo::bench
 
 int main(int argc, char** argv) {
+  if (const int status = scribo::bench::run_read_loop(argc, argv); status >= 0) return status;
   try {
     return scribo::bench::main_bench(argc, argv);
   } catch (const std::exception& e) {

@@ -5,25 +5,27 @@
 namespace scribo {
 namespace {
 
-bool processor_has_wide_vectors() {
+ByteScan processor_scan() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+  if (!__builtin_cpu_supports("popcnt")) return ByteScan::kNarrow;
+  return __builtin_cpu_supports("avx2") ? ByteScan::kWide : ByteScan::kNarrowCounted;
 #else
-  return false;
+  return ByteScan::kNarrow;
 #endif
 }
 
-bool g_wide = processor_has_wide_vectors();
+ByteScan g_scan = processor_scan();
 
 }  // namespace
 
-bool wide_byte_scan() {
-  return g_wide;
+ByteScan byte_scan() {
+  return g_scan;
 }
 
-void set_wide_byte_scan(bool on) {
-  g_wide = on && processor_has_wide_vectors();
+void set_byte_scan(ByteScan scan) {
+  const ByteScan most = processor_scan();
+  g_scan = scan < most ? scan : most;
 }
 
 }  // namespace scribo

@@ -38,18 +38,29 @@ constexpr char32_t kHighGlyphs[129] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248 ° ∙ · √ ⁿ ² ■ nbsp
 };
 
+constexpr char32_t glyph_of(std::uint8_t code) {
+  if (code < 32) return kLowGlyphs[code];
+  if (code < 127) return code;
+  return kHighGlyphs[code - 127];
+}
+
+// Every glyph of the code page is below U+10000: at most three bytes.
+constexpr Utf8Glyph utf8_of(char32_t cp) {
+  if (cp < 0x80) return {{static_cast<char>(cp), 0, 0}, 1};
+  if (cp < 0x800) {
+    return {{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0}, 2};
+  }
+  return {{static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))},
+          3};
+}
+
 struct Tables {
-  std::array<std::string, 256> utf8;
   std::array<std::pair<char32_t, std::uint8_t>, 256> by_code_point;
   Tables() {
     for (int c = 0; c < 256; ++c) {
-      char32_t cp = cp437_to_unicode(static_cast<std::uint8_t>(c));
-      utf8[c] = (c == 0 || c == 255) ? std::string(" ") : [cp] {
-        std::string glyph;
-        append_utf8(glyph, cp);
-        return glyph;
-      }();
-      by_code_point[c] = {cp, static_cast<std::uint8_t>(c)};
+      by_code_point[c] = {cp437_to_unicode(static_cast<std::uint8_t>(c)),
+                          static_cast<std::uint8_t>(c)};
     }
     std::sort(by_code_point.begin(), by_code_point.end());
   }
@@ -61,6 +72,14 @@ const Tables& tables() {
 }
 
 }  // namespace
+
+constexpr std::array<Utf8Glyph, 256> kCp437Utf8 = [] {
+  std::array<Utf8Glyph, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c == 0 || c == 255 ? utf8_of(' ') : utf8_of(glyph_of(static_cast<std::uint8_t>(c)));
+  }
+  return table;
+}();
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -81,13 +100,7 @@ void append_utf8(std::string& out, char32_t cp) {
 }
 
 char32_t cp437_to_unicode(std::uint8_t code) {
-  if (code < 32) return kLowGlyphs[code];
-  if (code < 127) return code;
-  return kHighGlyphs[code - 127];
-}
-
-std::string_view cp437_utf8(std::uint8_t code) {
-  return tables().utf8[code];
+  return glyph_of(code);
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {

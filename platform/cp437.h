@@ -1,6 +1,7 @@
 // Code page 437: the glyph each of the PC's 256 character codes shows, as Unicode and UTF-8.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +12,22 @@ namespace scribo {
 // The Unicode code point of the glyph that code page 437 shows for `code`; 0 and 255 are blanks.
 char32_t cp437_to_unicode(std::uint8_t code);
 
-// The glyph of `code` as UTF-8 (1 to 3 bytes), for the terminal and the snapshots. 0, 32 and 255
-// come out as a blank.
-std::string_view cp437_utf8(std::uint8_t code);
+// The UTF-8 form of a glyph: its bytes, then their count, four bytes in all, so that a glyph can
+// be copied whole and the output advanced by its length.
+struct Utf8Glyph {
+  std::array<char, 3> bytes;
+  std::uint8_t length;
+};
+static_assert(sizeof(Utf8Glyph) == 4);
+
+// The glyph of each code as UTF-8 (1 to 3 bytes), for the terminal and the snapshots; 0, 32 and
+// 255 are a blank. Made when the program is compiled.
+extern const std::array<Utf8Glyph, 256> kCp437Utf8;
+
+inline std::string_view cp437_utf8(std::uint8_t code) {
+  const Utf8Glyph& glyph = kCp437Utf8[code];
+  return {glyph.bytes.data(), glyph.length};
+}
 
 // Appends the UTF-8 form of a code point (up to U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);

@@ -5,6 +5,7 @@
 #include "platform/ascii_text.h"
 #include "platform/host_descriptor.h"
 #include "platform/process.h"
+#include "platform/read_ahead.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -210,6 +211,32 @@ class PosixFile : public HostFile {
   bool device_;
 };
 
+// A regular file, read at given positions: the read-ahead layer keeps its own position.
+class PosixPositionedFile : public PositionedFile {
+ public:
+  explicit PosixPositionedFile(int fd) : descriptor_(fd) {}
+
+  std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    for (;;) {
+      const ssize_t n =
+          ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw HostError(errno);
+    }
+  }
+
+  std::uint64_t size() override {
+    struct stat st;
+    if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void close() override { descriptor_.close(/*drain=*/false); }
+
+ private:
+  HostDescriptor descriptor_;
+};
+
 // The working directory's path from the root as the system writes it: capitals, "\"
 // separators and no leading one ("" at the root); nullopt when the host cannot tell it.
 std::optional<std::string> working_directory_name() {
@@ -303,6 +330,17 @@ class PosixFileSystem : public HostFileSystem {
     struct stat st;
     if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
     if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
+    // A regular file that can be read at a position is read ahead; one that is a stream of its
+    // own (the kernel's trace pipes, say) is read as asked.
+    if (S_ISREG(st.st_mode) && ::lseek(file.fd(), 0, SEEK_CUR) >= 0) {
+      // Reading leaves the access time alone where the owner may ask so; elsewhere it is kept
+      // as the host keeps it.
+#ifdef O_NOATIME
+      const int flags = ::fcntl(file.fd(), F_GETFL);
+      if (flags >= 0) ::fcntl(file.fd(), F_SETFL, flags | O_NOATIME);
+#endif
+      return read_ahead(std::make_unique<PosixPositionedFile>(file.release()));
+    }
     return std::make_unique<PosixFile>(file.release(), reads_as_device(st));
   }
 

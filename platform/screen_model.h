@@ -5,6 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace scribo {
 
 struct Cell {
@@ -99,6 +103,17 @@ class ScreenModel {
     return i >= kWindowRows ? i - kWindowRows : i;
   }
   static void fill_cells(Cell* cells, int n, std::uint8_t attr) {
+#if defined(__SSE2__)
+    // Eight blanks a store; the last eight again with the rest.
+    if (n >= 8) {
+      const __m128i blanks = _mm_set1_epi16(static_cast<short>(32 | attr << 8));
+      for (int c = 0; c + 8 <= n; c += 8) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + c), blanks);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(cells + n - 8), blanks);
+      return;
+    }
+#endif
     for (int c = 0; c < n; ++c) cells[c] = Cell{32, attr};
   }
   Cell* filled(int i) const {

@@ -79,16 +79,21 @@ inline void add_marks(StretchMarks& marks, int at, std::uint64_t line_ends, std:
   marks.tabs[w] = (shift == 0 ? 0 : marks.tabs[w]) | tabs << shift;
 }
 
-int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+// kPopcnt: compiled into a caller that may use the processor's bit-count instruction.
+template <bool kPopcnt>
+__attribute__((always_inline)) inline int mark_stretch_sse2(const std::uint8_t* bytes, int n,
+                                                            StretchMarks& marks) {
   const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
   const __m128i lf = _mm_set1_epi8(control::kLineFeed);
   const __m128i cr = _mm_set1_epi8(control::kCarriageReturn);
   const __m128i tab = _mm_set1_epi8(control::kTab);
   // Sixteen bytes from `from`, of which the first `skip` were seen already; the position of an
   // acting code that stops the stretch, or -1.
-  auto tile = [&](int from, int skip) {
+  auto tile = [&](int from, int skip) __attribute__((always_inline)) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
-    auto bits = [](__m128i m) { return static_cast<std::uint64_t>(_mm_movemask_epi8(m)) & 0xFFFF; };
+    auto bits = [](__m128i m) __attribute__((always_inline)) {
+      return static_cast<std::uint64_t>(_mm_movemask_epi8(m)) & 0xFFFF;
+    };
     const std::uint64_t low =
         bits(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), _mm_setzero_si128()));
     std::uint64_t line_ends = bits(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
@@ -98,7 +103,7 @@ int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
     tabs >>= skip;
     const int at = from + skip;  // a multiple of 16
     const int stop = first_other_acting(bytes + at, others, line_ends, tabs);
-    add_marks(marks, at, line_ends, tabs, bit_count(line_ends));
+    add_marks(marks, at, line_ends, tabs, set_bits<kPopcnt>(line_ends));
     return stop < 0 ? -1 : at + stop;
   };
   if (n < 16) return mark_stretch_bytes(bytes, n, marks);
@@ -110,6 +115,15 @@ int mark_stretch_sse2(const std::uint8_t* bytes, int n, StretchMarks& marks) {
     if (const int stop = tile(n - 16, 16 - (n - i)); stop >= 0) return stop;
   }
   return n;
+}
+
+int mark_stretch_narrow(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  return mark_stretch_sse2<false>(bytes, n, marks);
+}
+
+__attribute__((target("popcnt"))) int mark_stretch_narrow_counted(const std::uint8_t* bytes, int n,
+                                                                  StretchMarks& marks) {
+  return mark_stretch_sse2<true>(bytes, n, marks);
 }
 
 __attribute__((target("avx2,popcnt"))) int mark_stretch_avx2(const std::uint8_t* bytes, int n,
@@ -130,7 +144,7 @@ __attribute__((target("avx2,popcnt"))) int mark_stretch_avx2(const std::uint8_t*
   auto bits_of = [](__m256i v) __attribute__((target("avx2"))) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(v)));
   };
-  if (n < 32) return mark_stretch_sse2(bytes, n, marks);
+  if (n < 32) return mark_stretch_sse2<true>(bytes, n, marks);
   int i = 0;
   for (; i + 64 <= n; i += 64) {
     const __m256i a = load(i), b = load(i + 32);
@@ -181,7 +195,15 @@ __attribute__((target("avx2,popcnt"))) int mark_stretch_avx2(const std::uint8_t*
 }
 
 int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
-  return wide_byte_scan() ? mark_stretch_avx2(bytes, n, marks) : mark_stretch_sse2(bytes, n, marks);
+  switch (byte_scan()) {
+    case ByteScan::kWide:
+      return mark_stretch_avx2(bytes, n, marks);
+    case ByteScan::kNarrowCounted:
+      return mark_stretch_narrow_counted(bytes, n, marks);
+    case ByteScan::kNarrow:
+      break;
+  }
+  return mark_stretch_narrow(bytes, n, marks);
 }
 
 #else

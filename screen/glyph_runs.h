@@ -29,21 +29,28 @@ inline constexpr std::array<bool, 256> kActingCodes = [] {
   return acting;
 }();
 
-// The position of the first acting code in bytes[from, n), or n. Acting codes are all below 32,
-// so sixteen bytes at a time are tested for that first.
+#if defined(__SSE2__)
+// The lanes of sixteen bytes that hold one of kActingCodes: 7, 9 to 13 and 28 to 31.
+inline __m128i acting_lanes(__m128i v) {
+  const __m128i from_nine = _mm_sub_epi8(v, _mm_set1_epi8(9));
+  const __m128i nine_to_thirteen =
+      _mm_cmpeq_epi8(_mm_min_epu8(from_nine, _mm_set1_epi8(4)), from_nine);
+  const __m128i twenty_eight_to_thirty_one =
+      _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xFC))), _mm_set1_epi8(28));
+  return _mm_or_si128(_mm_or_si128(nine_to_thirteen, twenty_eight_to_thirty_one),
+                      _mm_cmpeq_epi8(v, _mm_set1_epi8(7)));
+}
+#endif
+
+// The position of the first acting code in bytes[from, n), or n; sixteen bytes at a time where
+// the processor allows.
 inline int find_acting(const std::uint8_t* bytes, int from, int n) {
   int i = from;
 #if defined(__SSE2__)
-  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xE0));
-  const __m128i zero = _mm_setzero_si128();
   for (; i + 16 <= n; i += 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    unsigned low =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, high_bits), zero)));
-    for (; low != 0; low &= low - 1) {
-      const int k = i + __builtin_ctz(low);
-      if (kActingCodes[bytes[k]]) return k;
-    }
+    const unsigned acting = static_cast<unsigned>(_mm_movemask_epi8(acting_lanes(v)));
+    if (acting != 0) return i + __builtin_ctz(acting);
   }
 #endif
   for (; i < n; ++i) {

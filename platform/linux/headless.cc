@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/console_host.h"
 #include "platform/cp437.h"
@@ -65,37 +70,70 @@ bool is_blank(std::uint8_t c) {
   return c == 0 || c == 32 || c == 255;
 }
 
+// The cells of a row up to its last visible character, of the first `end`. Most rows end in
+// blanks (the bottom row is all blanks while the file is read): eight cells are tested at once.
+int visible_end(const Cell* row, int end) {
+#if defined(__SSE2__)
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i ones = _mm_set1_epi8(static_cast<char>(0xFF));
+  while (end >= 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + end - 8));
+    const __m128i blanks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, zero)), _mm_cmpeq_epi8(v, ones));
+    // The characters are the even bytes; a set bit is a visible one.
+    const unsigned shown = ~static_cast<unsigned>(_mm_movemask_epi8(blanks)) & 0x5555u;
+    if (shown != 0) return end - 8 + (31 - __builtin_clz(shown)) / 2 + 1;
+    end -= 8;
+  }
+#endif
+  while (end > 0 && is_blank(row[end - 1].ch)) --end;
+  return end;
+}
+
 }  // namespace
 
-std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
-  // Each row up to its last visible character; rows blanked and not written since have none.
-  int ends[ScreenModel::kRows] = {};
-  const Cell* rows[ScreenModel::kRows] = {};
-  int last_row = 0;
+std::size_t SnapshotDisplay::encode(const ScreenModel& screen, char* out) {
+  // Each row up to its last visible character; rows blanked and not written since have none,
+  // and the empty rows after the last visible character are left out.
+  char* const start = out;
+  int empty_rows = 0;  // empty rows since the last one written out
   for (int r = 1; r <= ScreenModel::kRows; ++r) {
     int end = 0;
     const Cell* row = screen.row_written(r, end);
-    while (end > 0 && is_blank(row[end - 1].ch)) --end;
-    rows[r - 1] = row;
-    ends[r - 1] = end;
-    if (end > 0) last_row = r;
+    end = visible_end(row, end);
+    if (end == 0) {
+      ++empty_rows;
+      continue;
+    }
+    for (; empty_rows > 0; --empty_rows) *out++ = '\n';
+      // Each glyph's four bytes are copied whole; the output moves on by its length only.
+#pragma GCC unroll 4
+    for (const Cell* cell = row; cell != row + end; ++cell) {
+      const Utf8Glyph& glyph = kCp437Utf8[cell->ch];
+      std::memcpy(out, &glyph, sizeof glyph);
+      out += glyph.length;
+    }
+    *out++ = '\n';
   }
-  std::string out;
-  if (last_row == 0) return out;
-  for (int r = 1; r <= last_row; ++r) {
-    for (int c = 0; c < ends[r - 1]; ++c) out += cp437_utf8(rows[r - 1][c].ch);
-    out += '\n';
-  }
-  out += "\f\n";
+  if (out == start) return 0;
+  *out++ = '\f';
+  *out++ = '\n';
+  return static_cast<std::size_t>(out - start);
+}
+
+std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
+  std::string out(kMostBytes, '\0');
+  out.resize(encode(screen, out.data()));
   return out;
 }
 
 void SnapshotDisplay::snapshot(const ScreenModel& screen) {
-  std::string text = snapshot_text(screen);
-  if (text.empty()) return;
+  const std::size_t n = encode(screen, text_.data());
+  if (n == 0) return;
   // Headless, the snapshots are the program's whole output: when they cannot be written, the
   // run stops at once.
-  if (const int error = write_fully(fd_, text.data(), text.size()); error != 0) {
+  if (const int error = write_fully(fd_, text_.data(), n); error != 0) {
     stop_on_standard_output_failure(error);
   }
 }

@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/keys.h"
+#include "platform/screen_model.h"
 
 namespace scribo {
 
@@ -50,10 +52,18 @@ class SnapshotDisplay : public Display {
   static std::string snapshot_text(const ScreenModel& screen);
 
  private:
+  // Room for the longest snapshot: every cell a glyph of three bytes, the line ends, the
+  // form-feed line, and the last glyph's padding.
+  static constexpr std::size_t kMostBytes =
+      ScreenModel::kRows * (ScreenModel::kColumns * 3 + 1) + 2 + sizeof(Utf8Glyph);
+
+  // Writes the snapshot text into `out` (kMostBytes of room) and gives its length.
+  static std::size_t encode(const ScreenModel& screen, char* out);
   void snapshot(const ScreenModel& screen);
 
   int fd_;
   bool finished_ = false;
+  std::array<char, kMostBytes> text_{};
 };
 
 }  // namespace scribo

@@ -16,9 +16,10 @@ void expect_same_counts(const std::string& text, const TextTally& start) {
   TallyCounter one(start);
   for (unsigned char c : text) one.count(c);
   one.store_into(by_byte);
-  // With the 128-bit scans and, where the processor has them, the 256-bit ones.
-  for (bool wide : {false, true}) {
-    set_wide_byte_scan(wide);
+  // With the 128-bit scans, bits counted in software and by the processor, and the 256-bit ones,
+  // each where the processor has it.
+  for (ByteScan scan : {ByteScan::kNarrow, ByteScan::kNarrowCounted, ByteScan::kWide}) {
+    set_byte_scan(scan);
     TextTally by_run = start;
     TallyCounter all(start);
     all.count_run(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
@@ -28,7 +29,7 @@ void expect_same_counts(const std::string& text, const TextTally& start) {
     EXPECT_EQ(by_byte.long_words, by_run.long_words);
     EXPECT_EQ(by_byte.word_length, by_run.word_length);
   }
-  set_wide_byte_scan(true);
+  set_byte_scan(ByteScan::kWide);
 }
 
 // Words of 9 to 13 characters put the long-word limit on every position of a 64-byte chunk;

@@ -20,6 +20,7 @@
 
 #include "devices/channels.h"
 #include "errors/error_code.h"
+#include "platform/read_ahead.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/pty_pair.h"
@@ -112,6 +113,43 @@ TEST_F(HostFilesTest, ReadsFilesToTheirEnd) {
   EXPECT_EQ(read_file("B512"), std::string(512, 'x'));
   EXPECT_EQ(read_file("B513"), std::string(512, 'x') + "y");
   EXPECT_EQ(read_file("CRLF.TXT"), std::string("one\r\ntwo\0", 9));
+}
+
+// Read ahead behind the channel, a disk file still comes out whole, and one that grows while it
+// is read is read on until a read finds nothing more.
+TEST_F(HostFilesTest, ReadsLargeAndGrowingFilesWhole) {
+  std::string large;
+  for (int i = 0; large.size() < 3 * kReadAheadBytes + 100; ++i) large += std::to_string(i) + ' ';
+  write("large", large);
+  EXPECT_EQ(read_file("LARGE"), large);
+
+  write("grows", std::string(1000, 'a'));
+  channels.open_channel(1, name("GROWS"), ChannelMode::kInput);
+  std::string out;
+  for (int i = 0; i < 600; ++i) out += static_cast<char>(channels.read_char(1));
+  std::ofstream(dir_ + "/grows", std::ios::binary | std::ios::app)
+      << std::string(kReadAheadBytes, 'b');
+  while (!channels.at_end(1)) out += static_cast<char>(channels.read_char(1));
+  EXPECT_EQ(out, std::string(1000, 'a') + std::string(kReadAheadBytes, 'b'));
+  channels.close_channel(1);
+}
+
+// Reading leaves a file's access time as it was where the reader may ask so, and reads it all
+// the same where it may not.
+TEST_F(HostFilesTest, ReadingLeavesTheAccessTime) {
+  write("seen.txt", "some text");
+  const std::string path = dir_ + "/seen.txt";
+  const timespec times[2] = {{1000000000, 0}, {UTIME_OMIT, 0}};  // read long before written
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(read_file("SEEN.TXT"), "some text");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  const std::optional<std::string> other = as_unprivileged([&] { return read_file("SEEN.TXT"); });
+  if (!other) GTEST_SKIP() << "cannot run as a user without privileges here";
+  EXPECT_EQ(*other, "some text");
 }
 
 TEST_F(HostFilesTest, FindsNamesExactlyThenIgnoringCaseThenByAlias) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/byte_scan.h"
+#include "screen/glyph_runs.h"
 #include "tests/support/fake_host.h"
 
 namespace scribo {
@@ -59,19 +60,33 @@ void expect_same_screen_once(const std::vector<std::string>& pieces, Start s) {
   EXPECT_EQ(per_byte.display.clears, at_once.display.clears);
 }
 
-// With the 128-bit scans and, where the processor has them, the 256-bit ones.
+// With the 128-bit scans, bits counted in software and by the processor, and the 256-bit ones,
+// each where the processor has it.
 void expect_same_screen(const std::vector<std::string>& pieces, Start s) {
-  for (bool wide : {false, true}) {
-    set_wide_byte_scan(wide);
-    SCOPED_TRACE(wide ? "wide scan" : "narrow scan");
+  for (ByteScan scan : {ByteScan::kNarrow, ByteScan::kNarrowCounted, ByteScan::kWide}) {
+    set_byte_scan(scan);
+    SCOPED_TRACE(static_cast<int>(scan));
     expect_same_screen_once(pieces, s);
   }
-  set_wide_byte_scan(true);
+  set_byte_scan(ByteScan::kWide);
 }
 
 const Start kStarts[] = {{24, 1}, {1, 1}, {12, 40}, {24, 80}, {25, 1}, {23, 1}};
 
 // Lines whose lengths sit on the row boundaries: 79, 80 and 81 glyphs, two rows, none.
+// The search for the next acting code finds exactly the codes of the table, at every position
+// of a vector and after it.
+TEST(EchoTest, FindsEveryActingCodeAndNoOther) {
+  for (int b = 0; b < 256; ++b) {
+    for (int at = 0; at < 40; ++at) {
+      std::vector<std::uint8_t> bytes(40, 'a');
+      bytes[static_cast<std::size_t>(at)] = static_cast<std::uint8_t>(b);
+      const int want = glyph_runs::kActingCodes[b] ? at : 40;
+      EXPECT_EQ(glyph_runs::find_acting(bytes.data(), 0, 40), want) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(EchoTest, LinesAroundTheRowWidth) {
   const int lengths[] = {0, 1, 5, 79, 80, 81, 159, 160, 161, 600, 3};
   for (const char* end : {"\n", "\r\n", "\r", "\n\r"}) {

@@ -11,12 +11,14 @@
 
 #include "platform/host_files.h"
 #include "platform/printer_port.h"
+#include "platform/read_ahead.h"
 #include "platform/standard_output.h"
 
 namespace scribo::test_support {
 
 // A host file system held in memory: files by canonical name, and errno values that the test
-// sets to make the next open, read, raw switch or close fail.
+// sets to make the next open, read, raw switch or close fail. Disk files may be opened through
+// the read-ahead layer, and a file may hold a byte that cannot be read.
 class FakeFileSystem : public HostFileSystem {
  public:
   struct Entry {
@@ -37,6 +39,9 @@ class FakeFileSystem : public HostFileSystem {
     if (open_missing_directory) throw HostError::missing_directory();
     auto it = files.find(std::string(canonical));
     if (it == files.end()) throw HostError(ENOENT);
+    if (read_ahead_bytes != 0 && !it->second.device) {
+      return read_ahead(std::make_unique<Positioned>(*this, it->second), read_ahead_bytes);
+    }
     return std::make_unique<File>(*this, it->second);
   }
 
@@ -48,13 +53,41 @@ class FakeFileSystem : public HostFileSystem {
   int read_error = 0;
   int raw_error = 0;
   int close_error = 0;
+  // A byte of every file that the medium cannot give: a read that reaches it fails with
+  // `failing_error` or, with `failing_short`, delivers the bytes before it; a read that starts
+  // on it fails. npos: none (the medium put right).
+  std::size_t failing_byte = std::string::npos;
+  int failing_error = EIO;
+  bool failing_short = false;
+  std::size_t most_per_read = std::string::npos;  // a file system that hands out less
+  // Disk files are read ahead in blocks of this many bytes; 0: read as the channel asks.
+  std::size_t read_ahead_bytes = 0;
 
   std::vector<std::string> opened;
   std::vector<std::size_t> read_sizes;  // what each read asked for
+  struct HostRead {
+    std::size_t offset, size;
+    bool failed;
+    bool operator==(const HostRead&) const = default;
+  };
+  std::vector<HostRead> host_reads;  // each read of a file as it reached the medium
   int raw_switches = 0;
   int closes = 0;
 
  private:
+  // A read of `into.size()` bytes of `entry` from `offset`, as the medium answers it.
+  std::size_t serve(const Entry& entry, std::size_t offset, std::span<std::uint8_t> into) {
+    const std::size_t end = entry.content.size();
+    std::size_t n = offset >= end ? 0 : std::min({into.size(), end - offset, most_per_read});
+    const bool reaches = failing_byte < end && offset <= failing_byte && offset + n > failing_byte;
+    host_reads.push_back(
+        {offset, into.size(), reaches && (!failing_short || offset == failing_byte)});
+    if (host_reads.back().failed) throw HostError(failing_error);
+    if (reaches) n = failing_byte - offset;
+    std::copy_n(entry.content.data() + offset, n, into.data());
+    return n;
+  }
+
   class File : public HostFile {
    public:
     File(FakeFileSystem& fs, const Entry& entry) : fs_(fs), entry_(entry) {}
@@ -66,8 +99,7 @@ class FakeFileSystem : public HostFileSystem {
     std::size_t read(std::span<std::uint8_t> into) override {
       fs_.read_sizes.push_back(into.size());
       if (fs_.read_error != 0) throw HostError(fs_.read_error);
-      const std::size_t n = std::min(into.size(), entry_.content.size() - pos_);
-      std::copy_n(entry_.content.data() + pos_, n, into.data());
+      const std::size_t n = fs_.serve(entry_, pos_, into);
       pos_ += n;
       return n;
     }
@@ -80,6 +112,25 @@ class FakeFileSystem : public HostFileSystem {
     FakeFileSystem& fs_;
     const Entry& entry_;
     std::size_t pos_ = 0;
+  };
+
+  // A disk file as the read-ahead layer reads it.
+  class Positioned : public PositionedFile {
+   public:
+    Positioned(FakeFileSystem& fs, const Entry& entry) : fs_(fs), entry_(entry) {}
+    std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
+      if (fs_.read_error != 0) throw HostError(fs_.read_error);
+      return fs_.serve(entry_, static_cast<std::size_t>(offset), into);
+    }
+    std::uint64_t size() override { return entry_.content.size(); }
+    void close() override {
+      ++fs_.closes;
+      if (fs_.close_error != 0) throw HostError(fs_.close_error);
+    }
+
+   private:
+    FakeFileSystem& fs_;
+    const Entry& entry_;
   };
 };
 
