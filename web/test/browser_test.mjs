@@ -9,12 +9,17 @@
 //       [--chromium /usr/bin/chromium] [--firefox /usr/bin/firefox-esr]
 //       [--screenshot docs/images/web.png]
 
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
+import {
+  configure, counts, inBrowser, fail, check, runNative, screenRows, waitForText, waitFor,
+  expectSame, compareScreen, compareStopScreen, type, toInsertDisk, give, waitForEnd,
+  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable, announced,
+  focused, bells, openPage, press,
+} from './page_checks.mjs';
 import { serveSite } from './static_server.mjs';
 
 const { values: options } = parseArgs({
@@ -26,12 +31,6 @@ const { values: options } = parseArgs({
     screenshot: { type: 'string' },
   },
 });
-
-let inBrowser = '';  // the browser the cases run in, for the messages
-function fail(message) {
-  console.error('browser test' + (inBrowser ? ' in ' + inBrowser : '') + ': ' + message);
-  process.exit(1);
-}
 
 if (!options.site || !options.native) fail('--site and --native are required');
 options.native = path.resolve(options.native);
@@ -56,6 +55,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'scribometrix-web-'));
 process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const files = path.join(work, 'files');
 fs.mkdirSync(files);
+configure({ native: options.native, work, files });
 const fixtures = {
   'essay.txt': 'The cat sat on the mat. It was a remarkably comfortable arrangement, said ' +
       'everyone!\r\nShort one? Yes; indeed: extraordinarily so.\r\n',
@@ -71,236 +71,13 @@ fs.mkdirSync(path.join(files, 'notes'));
 const large = 'A sentence of quite ordinary words and one extraordinarily long word. '.repeat(4096);
 fs.writeFileSync(path.join(files, 'large.txt'), large.repeat(32));
 
-// ---- The Linux build, headless --------------------------------------------------------------
-
-// The snapshots of a headless run, each as its rows; and the bytes printed on LPT1.
-function runNative(keys, cwd) {
-  const printer = path.join(work, 'lpt1-' + Math.random().toString(36).slice(2));
-  const began = process.hrtime.bigint();
-  const result = spawnSync(options.native, [], {
-    cwd,
-    input: Buffer.from(keys, 'latin1'),
-    env: { ...process.env, SCRIBOMETRIX_LPT1: printer },
-    timeout: 60000,
-    maxBuffer: 256 * 1024 * 1024,
-  });
-  if (result.status !== 0) {
-    fail(`the Linux build failed (${result.error || 'status ' + result.status}): ${result.stderr}`);
-  }
-  const screens = result.stdout.toString('utf8').split('\f\n').slice(0, -1)
-      .map((text) => text.split('\n').slice(0, -1));
-  const printed = fs.existsSync(printer) ? fs.readFileSync(printer) : Buffer.alloc(0);
-  return { screens, printed, seconds: Number(process.hrtime.bigint() - began) / 1e9 };
-}
-
-// The `n`-th snapshot (0 first) that holds `marker`.
-function snapshotWith(run, marker, n = 0) {
-  const found = run.screens.filter((rows) => rows.some((row) => row.includes(marker)));
-  if (found.length <= n) fail(`the Linux run shows no screen #${n + 1} with "${marker}"`);
-  return found[n];
-}
-
-// ---- The page ---------------------------------------------------------------------------------
-
-// The screen's rows as xterm.js's DOM shows them, trailing blanks and trailing empty rows
-// left out as in the headless snapshots.
-async function screenRows(page) {
-  const rows = await page.$$eval('#screen .xterm-rows > div',
-      (divs) => divs.map((div) => div.textContent));
-  const trimmed = rows.map((row) => row.replace(/\u00a0/g, ' ').replace(/ +$/, ''));
-  while (trimmed.length > 0 && trimmed[trimmed.length - 1] === '') trimmed.pop();
-  return trimmed;
-}
-
-function dump(rows) {
-  return rows.map((row, i) => String(i + 1).padStart(2) + '|' + row).join('\n');
-}
-
-// Waits until the screen shows `text` (generous deadline: the machine may be loaded).
-async function waitForText(page, text, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const rows = await screenRows(page);
-    if (rows.some((row) => row.includes(text))) return rows;
-    if (Date.now() > deadline) {
-      fail(`the page never showed "${text}"; the screen:\n${dump(rows)}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-async function waitFor(page, what, predicate, timeoutMs = 60000) {
-  try {
-    await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 });
-  } catch (e) {
-    fail(`${what}: ${e.message}\nthe screen:\n${dump(await screenRows(page))}`);
-  }
-}
-
-let checks = 0;
-function expectSame(what, actual, expected) {
-  checks += 1;
-  const a = JSON.stringify(actual);
-  const b = JSON.stringify(expected);
-  if (a !== b) {
-    fail(`${what}: the page differs from the Linux build\n-- page:\n${dump(actual)}\n` +
-        `-- Linux build:\n${dump(expected)}`);
-  }
-}
-
-// Compares the screen shown now with the Linux build's snapshot.
-async function compareScreen(page, what, run, marker, n = 0) {
-  expectSame(what, await waitForText(page, marker), snapshotWith(run, marker, n));
-}
-
-// A stop screen: what the Linux build shows headless, then the key-wait notice that only a
-// terminal gets, on the next row or the one after a line end.
-async function compareStopScreen(page, what, run) {
-  const rows = await waitForText(page, 'Hit any key to return to system');
-  const headless = run.screens[run.screens.length - 1];
-  expectSame(what, rows.slice(0, headless.length), headless);
-  const below = rows.slice(headless.length);
-  checks += 1;
-  if (below[below.length - 1] !== 'Hit any key to return to system' || below.length > 2 ||
-      below.slice(0, -1).some((row) => row !== '')) {
-    fail(`${what}: more than the key-wait notice below the stop\n${dump(rows)}`);
-  }
-}
-
-// Types into the terminal, which takes the focus first (a click on the page may have moved it).
-async function type(page, text) {
-  await page.focus('#screen .xterm-helper-textarea');
-  for (const c of text) {
-    if (c === '\r') await page.keyboard.press('Enter');
-    else await page.keyboard.type(c);
-  }
-}
-
-// From the file name prompt to the insert-disk box: `name` answered, no prefix.
-async function toInsertDisk(page, name) {
-  await waitForText(page, 'File name:');
-  await type(page, name + '\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
-}
-
-async function give(page, ...names) {
-  const picker = await page.$('#files');
-  await picker.uploadFile(...names.map((name) => path.join(files, name)));
-  for (const name of names) {
-    const listed = `${name}  (${fs.statSync(path.join(files, name)).size} bytes)`;
-    await waitFor(page, `drive C: lists ${listed}`,
-        `[...document.querySelectorAll('#drive-list li')].some((li) =>
-           li.textContent === ${JSON.stringify(listed)})`);
-  }
-}
-
-async function waitForEnd(page) {
-  await waitFor(page, 'the Run again button', () => {
-    const button = document.getElementById('run-again');
-    return button && !button.hidden;
-  });
-}
-
-// The stop's key wait begins after its pause and drops the keys typed before: a key is typed
-// until the run ends.
-async function hitKeyUntilEnd(page) {
-  const deadline = Date.now() + 60000;
-  while (Date.now() < deadline) {
-    await type(page, 'x');
-    const ended = await page.$eval('#run-again', (button) => !button.hidden);
-    if (ended) return;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  fail('the stop never took a key');
-}
-
-async function runAgain(page) {
-  await page.click('#run-again');
-  await waitForText(page, 'Press SpaceBar to continue');
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// LPT1.TXT as the page offers it for download.
-async function offeredPrintout(page) {
-  const bytes = await page.evaluate(async () => {
-    const response = await fetch(document.getElementById('printer-download').href);
-    return [...new Uint8Array(await response.arrayBuffer())];
-  });
-  return Buffer.from(bytes);
-}
-
-function expectPrintout(what, bytes, expected) {
-  checks += 1;
-  if (!bytes.equals(expected)) {
-    fail(`${what} differs from what the Linux build prints:\n` +
-        JSON.stringify(bytes.toString('latin1')) + '\n' + JSON.stringify(expected.toString('latin1')));
-  }
-}
-
-function check(what, ok, detail = '') {
-  checks += 1;
-  if (!ok) fail(what + (detail ? ': ' + detail : ''));
-}
-
-// Every name and value in the page's accessibility tree.
-function accessibleText(node, into = []) {
-  if (!node) return into;
-  if (node.name) into.push(String(node.name));
-  if (node.value) into.push(String(node.value));
-  for (const child of node.children || []) accessibleText(child, into);
-  return into;
-}
-
-// A screen reader can read `text`: a node of Chromium's accessibility tree holds it.
-async function expectReadable(page, what, text) {
-  checks += 1;
-  const deadline = Date.now() + 15000;
-  for (;;) {
-    const tree = await page.accessibility.snapshot({ interestingOnly: false });
-    const names = accessibleText(tree).map((name) => name.replace(/\s+/g, ' '));
-    if (names.some((name) => name.includes(text))) return;
-    if (Date.now() > deadline) fail(`${what}: no node of the accessibility tree holds "${text}"`);
-    await sleep(100);
-  }
-}
-
-const announced = (page) => page.$eval('#announce', (region) => region.textContent);
-const focused = (page) => page.evaluate(() => {
-  const element = document.activeElement;
-  if (element && element.classList.contains('xterm-helper-textarea')) return 'console';
-  return element ? element.id || element.tagName : '';
-});
-const bells = (page) => page.$eval('#screen', (screen) => Number(screen.dataset.bells || 0));
-
-async function openPage(browser, url) {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => fail('the page raised: ' + e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error') console.error('page console: ' + m.text());
-  });
-  if (url) {
-    await page.goto(url, { waitUntil: 'load' });
-    await waitForText(page, 'Press SpaceBar to continue');
-  }
-  return page;
-}
-
-async function press(page, ...keys) {
-  for (const key of keys.slice(0, -1)) await page.keyboard.down(key);
-  await page.keyboard.press(keys[keys.length - 1]);
-  for (const key of keys.slice(0, -1).reverse()) await page.keyboard.up(key);
-}
-
 // The cases both browsers run: the program through its ends, the printer, bad disks, a large
 // file. `chromium` adds what only Chromium's protocol reaches: the accessibility tree, the real
 // download and a dropped folder.
 async function tour(browser, site, chromium, report) {
   const page = await openPage(browser, null);
   let cdp = null;
-  const downloads = path.join(work, 'downloads-' + inBrowser);
+  const downloads = path.join(work, 'downloads-' + (chromium ? 'chromium' : 'firefox'));
   fs.mkdirSync(downloads);
   if (chromium) {
     cdp = await page.createCDPSession();
@@ -640,6 +417,20 @@ async function windows(browser, site) {
   }
 }
 
+// The bell's sound switched off stays off for the next visit.
+async function soundSetting(browser, site) {
+  const label = (page) => page.$eval('#sound', (button) => button.textContent);
+  const first = await openPage(browser, site.url);
+  check('the sound is on at first', (await label(first)) === 'Sound on', await label(first));
+  await first.click('#sound');
+  await first.close();
+  const next = await openPage(browser, site.url);
+  check('the sound is still off on the next visit', (await label(next)) === 'Sound off',
+      await label(next));
+  await next.click('#sound');
+  await next.close();
+}
+
 // The one file, opened from disk, runs to a report; the site opened from disk where its worker
 // cannot start says what to do.
 async function fromDisk(browser, chromium) {
@@ -670,7 +461,7 @@ async function fromDisk(browser, chromium) {
 const site = await serveSite(options.site);
 const reports = {};
 for (const [name, executablePath] of [['Chromium', options.chromium], ['Firefox', options.firefox]]) {
-  inBrowser = name;
+  inBrowser(name);
   const chromium = name === 'Chromium';
   const profile = path.join(work, 'profile-' + name);
   const args = chromium ?
@@ -697,14 +488,15 @@ for (const [name, executablePath] of [['Chromium', options.chromium], ['Firefox'
     if (chromium) {
       await keyboardOnly(browser, site);
       await windows(browser, site);
+      await soundSetting(browser, site);
     }
   } finally {
     await browser.close();
   }
 }
-inBrowser = '';
+inBrowser('');
 site.close();
-console.log(`browser test: ${checks} checks passed`);
+console.log(`browser test: ${counts.checks} checks passed`);
 for (const [name, report] of Object.entries(reports)) {
   const kb = (report.bytes / 1024).toFixed(0);
   // Outside the echo's paced first second, the page against the Linux build run headless.
