@@ -268,7 +268,9 @@
     const page = document.documentElement;
     const besideAside = page.clientWidth >= 1180;
     const frame = 16;  // the screen's padding
-    const availableWidth = page.clientWidth - 24 - frame - (besideAside ? 380 : 0);
+    // Beside the console, room for drive C:'s list and most of a printout's width.
+    const aside = besideAside ? Math.max(380, Math.round(page.clientWidth * 0.4)) : 0;
+    const availableWidth = page.clientWidth - 24 - frame - aside;
     const availableHeight = window.innerHeight - controls.offsetHeight -
         (touchKeys.hidden ? 0 : touchKeys.offsetHeight) - frame - 24;
     for (let pass = 0; pass < 3; pass += 1) {

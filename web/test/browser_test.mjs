@@ -320,7 +320,16 @@ async function keyboardOnly(browser, site) {
   await press(page, 'Control', 'ArrowUp');
   check('Ctrl+Up reaches the file picker', (await focused(page)) === 'add-files',
       await focused(page));
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.keyboard.press('Enter')]);
+  // The chooser is caught once the browser intercepts it, which it may do only after the key
+  // that opened it: then the key is pressed again.
+  let chooser = null;
+  for (let attempt = 0; attempt < 3 && !chooser; attempt += 1) {
+    const caught = page.waitForFileChooser({ timeout: 10000 }).catch(() => null);
+    await sleep(200);
+    await page.keyboard.press('Enter');
+    chooser = await caught;
+  }
+  if (!chooser) fail('Enter on "Add files…" opened no file chooser');
   await chooser.accept([path.join(files, 'essay.txt')]);
   await waitFor(page, 'drive C: lists essay.txt',
       () => [...document.querySelectorAll('#drive-list li')].some(
