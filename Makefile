@@ -124,11 +124,13 @@ clean:
 
 # ---- The browser build (web/): the same program as WebAssembly in a static site -------------
 # `make web` writes $(WEB_SITE)/ (index.html, its script, the worker and its .wasm, xterm.js),
-# servable by any static server: `python3 -m http.server -d build-web`. Its whole-program test
-# in headless Chromium is part of `make test` and `make e2e` (CTest web.browser).
+# servable by any static server: `python3 -m http.server -d build-web`, and beside it
+# scribometrix.html, the whole page in one file that runs opened from disk. Its whole-program
+# test in headless Chromium and Firefox ESR is part of `make test` and `make e2e` (CTest
+# web.browser).
 WEB_BUILD    ?= build-wasm
 WEB_SITE     ?= build-web
-WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium firefox-esr fonts-dejavu-core
 # The browser test is one of the whole-program tests: it needs these before the build is configured.
 TEST_PACKAGES += $(WEB_PACKAGES)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.

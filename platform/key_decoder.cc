@@ -221,6 +221,12 @@ Key alt_key(char32_t c) {
 
 // A key named by its Unicode code point with modifiers (`CSI code;mods u`, `CSI 27;mods;code ~`).
 Key character_key(std::uint32_t c, int mods) {
+  // Print Screen, a key of the private range that only names keys with no text: with Ctrl alone
+  // it is the PC's Ctrl+PrtSc.
+  constexpr std::uint32_t kPrintScreen = 57361;
+  if (c == kPrintScreen) {
+    return (mods & kCtrl) && !(mods & (kAlt | kMeta)) ? Key::extended(114) : Key::silent();
+  }
   if (mods & (kAlt | kMeta)) return alt_key(c);
   if (mods & kCtrl) {
     if (c >= 'a' && c <= 'z') return Key::character(static_cast<std::uint8_t>(c - 'a' + 1));

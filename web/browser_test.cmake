@@ -1,16 +1,17 @@
 # The browser build's whole-program test (label e2e): the site that `make web` writes, loaded in
-# headless Chromium and compared with this build's binary run headless. Anything missing fails
-# the test with the reason; it is never skipped.
+# headless Chromium and Firefox ESR and compared with this build's binary run headless. Anything
+# missing fails the test with the reason; it is never skipped.
 set(SCRIBO_WEB_SITE ${CMAKE_SOURCE_DIR}/build-web CACHE PATH "the site that `make web` writes")
 find_program(SCRIBO_NODE NAMES node nodejs)
 find_program(SCRIBO_CHROMIUM NAMES chromium chromium-browser)
-if(SCRIBO_NODE AND SCRIBO_CHROMIUM)
+find_program(SCRIBO_FIREFOX NAMES firefox-esr firefox)
+if(SCRIBO_NODE AND SCRIBO_CHROMIUM AND SCRIBO_FIREFOX)
   add_test(NAME web.browser
     COMMAND ${SCRIBO_NODE} ${CMAKE_SOURCE_DIR}/web/test/browser_test.mjs
             --site ${SCRIBO_WEB_SITE} --native $<TARGET_FILE:scribometrix>
-            --chromium ${SCRIBO_CHROMIUM})
+            --chromium ${SCRIBO_CHROMIUM} --firefox ${SCRIBO_FIREFOX})
 else()
   add_test(NAME web.browser
-    COMMAND sh -c "echo 'browser test: node or chromium is missing (make web installs them)'; exit 1")
+    COMMAND sh -c "echo 'browser test: node, chromium or firefox-esr is missing (make web installs them)'; exit 1")
 endif()
 set_tests_properties(web.browser PROPERTIES LABELS e2e TIMEOUT 600)

@@ -95,6 +95,7 @@ TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
       {"\033[97;3u\033[49;3u\033[13;3u\033[13;2u\033[9;2u", {X(30), X(120), kSilent, C(13), X(15)}},
       {"\033[27;5;50~\033[27;5;13~\033[127;5u\033[49;5u", {X(3), C(10), C(127), kSilent}},
       {"\033[233u\033[57399u", {C(130), kSilent}},  // é; a key of the keypad's private range
+      {"\033[57361;5u\033[57361u\033[57361;7u", {X(114), kSilent, kSilent}},  // Print Screen
       // Sequences the program never asked for are swallowed whole.
       {"\033[<0;10;5M\033[200~\033[I\033[2 qx", {C('x')}},
       {"\033[99~\033Oz\033[1;5Xy", {C('y')}},

@@ -1,25 +1,35 @@
 // The page around the program: xterm.js draws the 80 x 25 console and sends the keys; the
 // program runs in a worker (scribometrix.js and its .wasm) and gets the visitor's files as
-// drive C:; what it prints on LPT1 is shown here and offered as LPT1.TXT.
+// drive C:; what it prints on LPT1 is shown here and offered as LPT1.TXT. The screen's text is
+// mirrored for screen readers, the console is sized to the window, and the page's controls are
+// reachable from the keyboard without taking a key from the program.
 'use strict';
 
 (function () {
   const screen = document.getElementById('screen');
   const notice = document.getElementById('notice');
+  const controls = document.getElementById('controls');
+  const addFilesButton = document.getElementById('add-files');
   const breakButton = document.getElementById('break');
   const runAgainButton = document.getElementById('run-again');
+  const soundButton = document.getElementById('sound');
   const filePicker = document.getElementById('files');
   const driveList = document.getElementById('drive-list');
   const printerEmpty = document.getElementById('printer-empty');
   const printerOutput = document.getElementById('printer-output');
   const printerDownload = document.getElementById('printer-download');
+  const touchKeys = document.getElementById('touch-keys');
+  const screenText = document.getElementById('screen-text');
+  const announcer = document.getElementById('announce');
 
+  const kRows = 25;
+  const kBaseFontSize = 16;
   const term = new Terminal({
     cols: 80,
-    rows: 25,
+    rows: kRows,
     scrollback: 0,
     fontFamily: '"DejaVu Sans Mono", "Liberation Mono", "Courier New", monospace',
-    fontSize: 16,
+    fontSize: kBaseFontSize,
     lineHeight: 1,
     letterSpacing: 0,
     cursorBlink: true,
@@ -41,6 +51,245 @@
   function send(message, transfer) {
     if (worker) worker.postMessage(message, transfer || []);
   }
+
+  // ---- Keys ----------------------------------------------------------------------------------
+
+  const encoder = new TextEncoder();
+  function sendKeys(text) {
+    const bytes = encoder.encode(text);
+    send({ type: 'keys', bytes }, [bytes.buffer]);
+    keysTyped();
+  }
+
+  // Keys the program owns that xterm.js sends in another form or not at all, as the sequences
+  // a terminal with unambiguous keys sends (Ctrl with the key's code).
+  function ownKeyBytes(event) {
+    if (!event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return null;
+    switch (event.code) {
+      case 'Enter':
+      case 'NumpadEnter':
+        return '\x1b[13;5u';
+      case 'Backspace':
+        return '\x1b[127;5u';
+      case 'Digit2':
+        return '\x1b[50;5u';
+      case 'Digit6':
+        return '\x1b[54;5u';
+      case 'PageUp':
+        return '\x1b[5;5~';
+      case 'PageDown':
+        return '\x1b[6;5~';
+      case 'PrintScreen':
+        return '\x1b[57361;5u';
+      default:
+        return null;
+    }
+  }
+
+  function isBreak(event) {
+    return event.key === 'Cancel' || (event.key === 'Pause' && event.ctrlKey);
+  }
+
+  // Ctrl+Up, which the program takes as no key at all, leaves the console for the controls.
+  function isLeaveConsole(event) {
+    return event.key === 'ArrowUp' && event.ctrlKey && !event.altKey && !event.shiftKey &&
+        !event.metaKey;
+  }
+
+  let printScreenDown = false;
+  term.attachCustomKeyEventHandler((event) => {
+    if (isBreak(event)) {
+      if (event.type === 'keydown') send({ type: 'break' });
+      event.preventDefault();
+      return false;
+    }
+    if (isLeaveConsole(event)) {
+      if (event.type === 'keydown') firstControl().focus();
+      event.preventDefault();
+      return false;
+    }
+    const bytes = ownKeyBytes(event);
+    if (bytes) {
+      // Some systems report Print Screen only as it is released.
+      if (event.type === 'keydown') {
+        if (event.code === 'PrintScreen') printScreenDown = true;
+        sendKeys(bytes);
+      } else if (event.type === 'keyup' && event.code === 'PrintScreen') {
+        if (!printScreenDown) sendKeys(bytes);
+        printScreenDown = false;
+      }
+      event.preventDefault();
+      return false;
+    }
+    return true;
+  });
+  term.onData((data) => sendKeys(data));
+
+  function firstControl() {
+    return [...controls.querySelectorAll('button, a')].find((c) => !c.hidden && !c.disabled);
+  }
+
+  // A printable key typed where no control takes it goes to the console, which takes the focus.
+  document.addEventListener('keydown', (event) => {
+    if (event.defaultPrevented || event.target === term.textarea) return;
+    if (event.key.length !== 1 || event.ctrlKey || event.altKey || event.metaKey) return;
+    const target = event.target instanceof Element ? event.target : null;
+    if (target && target.closest('input, textarea, select, [contenteditable]')) return;
+    if (target && target.closest('button, a[href], summary') &&
+        (event.key === ' ' || event.key === 'Enter')) {
+      return;
+    }
+    event.preventDefault();
+    term.focus();
+    sendKeys(event.key);
+  });
+
+  // The keys a touch keyboard lacks, sent as the physical keys send them.
+  const touchKeyBytes = {
+    esc: '\x1b', tab: '\t', ins: '\x1b[2~', del: '\x1b[3~', home: '\x1b[H', end: '\x1b[F',
+    left: '\x1b[D', right: '\x1b[C',
+  };
+  if (window.matchMedia('(pointer: coarse)').matches || navigator.maxTouchPoints > 0) {
+    touchKeys.hidden = false;
+  }
+  for (const button of touchKeys.querySelectorAll('button')) {
+    // The console keeps the focus, and with it the touch keyboard.
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('click', () => {
+      const key = button.dataset.key;
+      if (key === 'break') send({ type: 'break' });
+      else sendKeys(touchKeyBytes[key]);
+      term.focus();
+    });
+  }
+
+  // ---- The screen's text, for screen readers -------------------------------------------------
+
+  // The 25 rows as text, always current; what a new screen or prompt shows is announced once
+  // the output has settled, but not the echo of the keys being typed.
+  const mirrorRows = [];
+  for (let i = 0; i < kRows; i += 1) {
+    mirrorRows.push(screenText.appendChild(document.createElement('div')));
+  }
+  let announced = new Array(kRows).fill('');
+  let echoRows = new Set();  // rows the cursor stood on as keys were typed
+  let mirrorTimer = null;
+
+  function keysTyped() {
+    echoRows.add(term.buffer.active.cursorY);
+  }
+
+  function updateScreenText() {
+    clearTimeout(mirrorTimer);
+    mirrorTimer = null;
+    const buffer = term.buffer.active;
+    const rows = [];
+    for (let y = 0; y < kRows; y += 1) {
+      const line = buffer.getLine(y);
+      rows.push(line ? line.translateToString(true).replace(/\s+$/, '') : '');
+    }
+    const changed = [];
+    rows.forEach((row, y) => {
+      if (mirrorRows[y].textContent !== row) mirrorRows[y].textContent = row;
+      if (row !== announced[y] && row.trim() !== '') changed.push(y);
+    });
+    const echoOnly = changed.every((y) => echoRows.has(y));
+    if (changed.length > 0 && !echoOnly) {
+      // Said without the frames' lines.
+      announcer.textContent = changed.map((y) => rows[y].replace(/[\u2500-\u257f]/g, ' ').trim())
+          .filter((text) => text !== '').join('\n');
+    }
+    announced = rows;
+    echoRows = new Set();
+  }
+  // Once the output has paused for a moment, or at least every two seconds while it goes on.
+  let outputSince = 0;
+  term.onWriteParsed(() => {
+    const now = performance.now();
+    if (mirrorTimer === null) outputSince = now;
+    clearTimeout(mirrorTimer);
+    mirrorTimer = now - outputSince > 2000 ? null : setTimeout(updateScreenText, 250);
+    if (mirrorTimer === null) updateScreenText();
+  });
+
+  // ---- The bell ------------------------------------------------------------------------------
+
+  let soundOn = true;
+  try {
+    soundOn = localStorage.getItem('scribometrix-sound') !== 'off';
+  } catch (e) {
+  }
+  let audio = null;
+  let bells = 0;
+
+  function showSound() {
+    soundButton.textContent = soundOn ? 'Sound on' : 'Sound off';
+    soundButton.setAttribute('aria-pressed', soundOn ? 'true' : 'false');
+  }
+  showSound();
+  soundButton.addEventListener('click', () => {
+    soundOn = !soundOn;
+    try {
+      localStorage.setItem('scribometrix-sound', soundOn ? 'on' : 'off');
+    } catch (e) {
+    }
+    showSound();
+  });
+
+  // A short tone as from a PC's speaker, and a flash of the screen's border.
+  function ring() {
+    bells += 1;
+    screen.dataset.bells = String(bells);
+    screen.classList.remove('bell');
+    void screen.offsetWidth;  // restarts the flash
+    screen.classList.add('bell');
+    if (!soundOn) return;
+    try {
+      if (!audio) audio = new AudioContext();
+      if (audio.state === 'suspended') audio.resume();
+      const tone = audio.createOscillator();
+      const gain = audio.createGain();
+      tone.type = 'square';
+      tone.frequency.value = 800;
+      gain.gain.value = 0.05;
+      tone.connect(gain).connect(audio.destination);
+      tone.start();
+      tone.stop(audio.currentTime + 0.12);
+    } catch (e) {
+      // No sound here: the flash is the bell.
+    }
+  }
+  term.onBell(ring);
+
+  // ---- The console's size --------------------------------------------------------------------
+
+  // The 80 x 25 grid as large as the window lets it be shown whole.
+  function fit() {
+    const page = document.documentElement;
+    const besideAside = page.clientWidth >= 1180;
+    const frame = 16;  // the screen's padding
+    // Beside the console, room for drive C:'s list and most of a printout's width.
+    const aside = besideAside ? Math.max(380, Math.round(page.clientWidth * 0.4)) : 0;
+    const availableWidth = page.clientWidth - 24 - frame - aside;
+    const availableHeight = window.innerHeight - controls.offsetHeight -
+        (touchKeys.hidden ? 0 : touchKeys.offsetHeight) - frame - 24;
+    for (let pass = 0; pass < 3; pass += 1) {
+      const grid = screen.querySelector('.xterm-screen').getBoundingClientRect();
+      if (grid.width === 0 || grid.height === 0) return;
+      const scale = Math.min(availableWidth / grid.width, availableHeight / grid.height);
+      const size = Math.max(5, Math.min(32, Math.floor(term.options.fontSize * scale * 4) / 4));
+      if (size === term.options.fontSize) break;
+      term.options.fontSize = size;
+    }
+  }
+  let fitTimer = null;
+  window.addEventListener('resize', () => {
+    clearTimeout(fitTimer);
+    fitTimer = setTimeout(fit, 50);
+  });
+  if (document.fonts) document.fonts.ready.then(fit);
+
+  // ---- Drive C: and LPT1 ---------------------------------------------------------------------
 
   function showDrive() {
     driveList.replaceChildren();
@@ -66,70 +315,9 @@
     printerDownload.href = URL.createObjectURL(new Blob(printed, { type: 'text/plain' }));
     printerDownload.hidden = false;
   }
+  printerDownload.addEventListener('click', () => setTimeout(() => term.focus(), 0));
 
-  function ended() {
-    worker.terminate();
-    worker = null;
-    breakButton.disabled = true;
-    runAgainButton.hidden = false;
-    runAgainButton.focus();
-    say('The program has ended.');
-  }
-
-  function start() {
-    say('');
-    runAgainButton.hidden = true;
-    breakButton.disabled = false;
-    term.reset();
-    try {
-      worker = new Worker('scribometrix.js');
-    } catch (e) {
-      say('This browser does not start the program from this page (' + e.message +
-          '); serve the folder with any web server instead.');
-      return;
-    }
-    worker.onmessage = (event) => {
-      const message = event.data;
-      if (message.type === 'terminal') {
-        term.write(message.bytes);
-        if (firstFrame) {
-          firstFrame = false;
-          performance.mark('scribometrix-first-frame');
-        }
-      } else if (message.type === 'printed') {
-        showPrinted(message.bytes, message.preview);
-      } else if (message.type === 'refused') {
-        say('Drive C: cannot hold a file named "' + message.name + '".');
-      } else if (message.type === 'ended') {
-        ended();
-      }
-    };
-    worker.onerror = (event) => {
-      say('The program could not run: ' + (event.message || 'its worker failed to load') + '.');
-    };
-    send({ type: 'entries', entries: [...drive.values()] });
-    term.focus();
-  }
-
-  term.onData((data) => {
-    const bytes = new TextEncoder().encode(data);
-    send({ type: 'keys', bytes }, [bytes.buffer]);
-  });
-  // Ctrl+Break: Ctrl+Pause, which browsers report as the key "Cancel".
-  term.attachCustomKeyEventHandler((event) => {
-    if (event.key === 'Cancel' || (event.key === 'Pause' && event.ctrlKey)) {
-      if (event.type === 'keydown') send({ type: 'break' });
-      event.preventDefault();
-      return false;
-    }
-    return true;
-  });
-  breakButton.addEventListener('click', () => {
-    send({ type: 'break' });
-    term.focus();
-  });
-  runAgainButton.addEventListener('click', start);
-
+  addFilesButton.addEventListener('click', () => filePicker.click());
   filePicker.addEventListener('change', () => {
     addEntries([...filePicker.files].map((file) => ({ name: file.name, file })));
     filePicker.value = '';
@@ -159,5 +347,77 @@
     term.focus();
   });
 
+  // ---- The run -------------------------------------------------------------------------------
+
+  // A live run holds the visitor's files and printout: closing or reloading asks first.
+  window.addEventListener('beforeunload', (event) => {
+    if (!worker) return;
+    event.preventDefault();
+    event.returnValue = '';
+  });
+
+  function cannotRun(reason) {
+    if (location.protocol === 'file:') {
+      say('This browser does not start the program from a page opened as a file (' + reason +
+          '). Open scribometrix.html, the whole program in one file, instead; or serve this ' +
+          'folder with a web server (python3 -m http.server) and open it from there.');
+    } else {
+      say('The program could not run: ' + reason + '.');
+    }
+  }
+
+  function ended() {
+    worker.terminate();
+    worker = null;
+    breakButton.disabled = true;
+    runAgainButton.hidden = false;
+    runAgainButton.focus();
+    say('The program has ended.');
+  }
+
+  function start() {
+    say('');
+    runAgainButton.hidden = true;
+    breakButton.disabled = false;
+    term.reset();
+    try {
+      worker = new Worker(window.scribometrixWorkerUrl || 'scribometrix.js');
+    } catch (e) {
+      worker = null;
+      cannotRun(e.message);
+      return;
+    }
+    worker.onmessage = (event) => {
+      const message = event.data;
+      if (message.type === 'terminal') {
+        term.write(message.bytes);
+        if (firstFrame) {
+          firstFrame = false;
+          performance.mark('scribometrix-first-frame');
+        }
+      } else if (message.type === 'printed') {
+        showPrinted(message.bytes, message.preview);
+      } else if (message.type === 'refused') {
+        say('Drive C: cannot hold a file named "' + message.name + '".');
+      } else if (message.type === 'ended') {
+        ended();
+      }
+    };
+    worker.onerror = (event) => {
+      cannotRun(event.message || 'its worker failed to load');
+      if (worker) worker.terminate();
+      worker = null;
+    };
+    send({ type: 'entries', entries: [...drive.values()] });
+    term.focus();
+  }
+
+  breakButton.addEventListener('click', () => {
+    send({ type: 'break' });
+    term.focus();
+  });
+  runAgainButton.addEventListener('click', start);
+
+  fit();
   start();
 })();

@@ -1,17 +1,25 @@
-// Whole-program test of the browser build in headless Chromium: the page is loaded from a local
-// server, files are given to drive C:, keys are typed into xterm.js, and the 25 rows read from
-// xterm.js's DOM are compared with the snapshots of the Linux build run headless on the same
-// files and keys; the printer's download is compared with the bytes the Linux build prints.
+// Whole-program test of the browser build in headless Chromium and Firefox: the page is loaded
+// from a local server (and the one-file page from disk), files are given to drive C:, keys are
+// typed into xterm.js, and the 25 rows read from xterm.js's DOM are compared with the snapshots
+// of the Linux build run headless on the same files and keys; the printer's download is
+// compared with the bytes the Linux build prints. Chromium also checks what a screen reader,
+// a keyboard-only visitor and a phone get.
 //
 //   node web/test/browser_test.mjs --site build-web --native build/scribometrix
-//       [--chromium /usr/bin/chromium] [--screenshot docs/images/web.png]
+//       [--chromium /usr/bin/chromium] [--firefox /usr/bin/firefox-esr]
+//       [--screenshot docs/images/web.png]
 
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
+import {
+  configure, counts, inBrowser, fail, check, runNative, screenRows, waitForText, waitFor,
+  expectSame, compareScreen, compareStopScreen, type, toInsertDisk, give, waitForEnd,
+  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable, announced,
+  focused, bells, openPage, press,
+} from './page_checks.mjs';
 import { serveSite } from './static_server.mjs';
 
 const { values: options } = parseArgs({
@@ -19,22 +27,20 @@ const { values: options } = parseArgs({
     site: { type: 'string' },
     native: { type: 'string' },
     chromium: { type: 'string', default: '/usr/bin/chromium' },
+    firefox: { type: 'string', default: '/usr/bin/firefox-esr' },
     screenshot: { type: 'string' },
   },
 });
-
-function fail(message) {
-  console.error('browser test: ' + message);
-  process.exit(1);
-}
 
 if (!options.site || !options.native) fail('--site and --native are required');
 options.native = path.resolve(options.native);
 for (const [what, file] of [
   ['the site (make web)', path.join(options.site, 'index.html')],
   ['the site\'s program (make web)', path.join(options.site, 'scribometrix.wasm')],
+  ['the one-file page (make web)', path.join(options.site, 'scribometrix.html')],
   ['the Linux build', options.native],
   ['Chromium', options.chromium],
+  ['Firefox', options.firefox],
 ]) {
   if (!fs.existsSync(file)) fail(`${what} is missing: ${file}`);
 }
@@ -49,6 +55,7 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'scribometrix-web-'));
 process.on('exit', () => fs.rmSync(work, { recursive: true, force: true }));
 const files = path.join(work, 'files');
 fs.mkdirSync(files);
+configure({ native: options.native, work, files });
 const fixtures = {
   'essay.txt': 'The cat sat on the mat. It was a remarkably comfortable arrangement, said ' +
       'everyone!\r\nShort one? Yes; indeed: extraordinarily so.\r\n',
@@ -64,187 +71,18 @@ fs.mkdirSync(path.join(files, 'notes'));
 const large = 'A sentence of quite ordinary words and one extraordinarily long word. '.repeat(4096);
 fs.writeFileSync(path.join(files, 'large.txt'), large.repeat(32));
 
-// ---- The Linux build, headless --------------------------------------------------------------
-
-// The snapshots of a headless run, each as its rows; and the bytes printed on LPT1.
-function runNative(keys, cwd) {
-  const printer = path.join(work, 'lpt1-' + Math.random().toString(36).slice(2));
-  const result = spawnSync(options.native, [], {
-    cwd,
-    input: Buffer.from(keys, 'latin1'),
-    env: { ...process.env, SCRIBOMETRIX_LPT1: printer },
-    timeout: 60000,
-    maxBuffer: 256 * 1024 * 1024,
-  });
-  if (result.status !== 0) {
-    fail(`the Linux build failed (${result.error || 'status ' + result.status}): ${result.stderr}`);
+// The cases both browsers run: the program through its ends, the printer, bad disks, a large
+// file. `chromium` adds what only Chromium's protocol reaches: the accessibility tree, the real
+// download and a dropped folder.
+async function tour(browser, site, chromium, report) {
+  const page = await openPage(browser, null);
+  let cdp = null;
+  const downloads = path.join(work, 'downloads-' + (chromium ? 'chromium' : 'firefox'));
+  fs.mkdirSync(downloads);
+  if (chromium) {
+    cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   }
-  const screens = result.stdout.toString('utf8').split('\f\n').slice(0, -1)
-      .map((text) => text.split('\n').slice(0, -1));
-  const printed = fs.existsSync(printer) ? fs.readFileSync(printer) : Buffer.alloc(0);
-  return { screens, printed };
-}
-
-// The `n`-th snapshot (0 first) that holds `marker`.
-function snapshotWith(run, marker, n = 0) {
-  const found = run.screens.filter((rows) => rows.some((row) => row.includes(marker)));
-  if (found.length <= n) fail(`the Linux run shows no screen #${n + 1} with "${marker}"`);
-  return found[n];
-}
-
-// ---- The page ---------------------------------------------------------------------------------
-
-// The screen's rows as xterm.js's DOM shows them, trailing blanks and trailing empty rows
-// left out as in the headless snapshots.
-async function screenRows(page) {
-  const rows = await page.$$eval('#screen .xterm-rows > div',
-      (divs) => divs.map((div) => div.textContent));
-  const trimmed = rows.map((row) => row.replace(/\u00a0/g, ' ').replace(/ +$/, ''));
-  while (trimmed.length > 0 && trimmed[trimmed.length - 1] === '') trimmed.pop();
-  return trimmed;
-}
-
-function dump(rows) {
-  return rows.map((row, i) => String(i + 1).padStart(2) + '|' + row).join('\n');
-}
-
-// Waits until the screen shows `text` (generous deadline: the machine may be loaded).
-async function waitForText(page, text, timeoutMs = 60000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const rows = await screenRows(page);
-    if (rows.some((row) => row.includes(text))) return rows;
-    if (Date.now() > deadline) {
-      fail(`the page never showed "${text}"; the screen:\n${dump(rows)}`);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 50));
-  }
-}
-
-async function waitFor(page, what, predicate, timeoutMs = 60000) {
-  try {
-    await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 });
-  } catch (e) {
-    fail(`${what}: ${e.message}\nthe screen:\n${dump(await screenRows(page))}`);
-  }
-}
-
-let checks = 0;
-function expectSame(what, actual, expected) {
-  checks += 1;
-  const a = JSON.stringify(actual);
-  const b = JSON.stringify(expected);
-  if (a !== b) {
-    fail(`${what}: the page differs from the Linux build\n-- page:\n${dump(actual)}\n` +
-        `-- Linux build:\n${dump(expected)}`);
-  }
-}
-
-// Compares the screen shown now with the Linux build's snapshot.
-async function compareScreen(page, what, run, marker, n = 0) {
-  expectSame(what, await waitForText(page, marker), snapshotWith(run, marker, n));
-}
-
-// A stop screen: what the Linux build shows headless, then the key-wait notice that only a
-// terminal gets, on the next row or the one after a line end.
-async function compareStopScreen(page, what, run) {
-  const rows = await waitForText(page, 'Hit any key to return to system');
-  const headless = run.screens[run.screens.length - 1];
-  expectSame(what, rows.slice(0, headless.length), headless);
-  const below = rows.slice(headless.length);
-  checks += 1;
-  if (below[below.length - 1] !== 'Hit any key to return to system' || below.length > 2 ||
-      below.slice(0, -1).some((row) => row !== '')) {
-    fail(`${what}: more than the key-wait notice below the stop\n${dump(rows)}`);
-  }
-}
-
-// Types into the terminal, which takes the focus first (a click on the page may have moved it).
-async function type(page, text) {
-  await page.focus('#screen .xterm-helper-textarea');
-  for (const c of text) {
-    if (c === '\r') await page.keyboard.press('Enter');
-    else await page.keyboard.type(c);
-  }
-}
-
-// From the file name prompt to the insert-disk box: `name` answered, no prefix.
-async function toInsertDisk(page, name) {
-  await waitForText(page, 'File name:');
-  await type(page, name + '\r');
-  await waitForText(page, 'Drive\\path:');
-  await type(page, '\r');
-  await waitForText(page, 'Insert data disk');
-}
-
-async function give(page, ...names) {
-  const picker = await page.$('#files');
-  await picker.uploadFile(...names.map((name) => path.join(files, name)));
-  for (const name of names) {
-    const listed = `${name}  (${fs.statSync(path.join(files, name)).size} bytes)`;
-    await waitFor(page, `drive C: lists ${listed}`,
-        `[...document.querySelectorAll('#drive-list li')].some((li) =>
-           li.textContent === ${JSON.stringify(listed)})`);
-  }
-}
-
-async function waitForEnd(page) {
-  await waitFor(page, 'the Run again button', () => {
-    const button = document.getElementById('run-again');
-    return button && !button.hidden;
-  });
-}
-
-// The stop's key wait begins after its pause and drops the keys typed before: a key is typed
-// until the run ends.
-async function hitKeyUntilEnd(page) {
-  const deadline = Date.now() + 60000;
-  while (Date.now() < deadline) {
-    await type(page, 'x');
-    const ended = await page.$eval('#run-again', (button) => !button.hidden);
-    if (ended) return;
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-  fail('the stop never took a key');
-}
-
-async function runAgain(page) {
-  await page.click('#run-again');
-  await waitForText(page, 'Press SpaceBar to continue');
-}
-
-// ---- The runs -------------------------------------------------------------------------------
-
-const site = await serveSite(options.site);
-const profile = path.join(work, 'profile');
-const downloads = path.join(work, 'downloads');
-fs.mkdirSync(downloads);
-const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--window-size=1400,900'];
-if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-const browser = await puppeteer.launch({
-  executablePath: options.chromium,
-  headless: true,
-  userDataDir: profile,
-  args,
-  // Its crash reports and font cache stay below the test's own directory too.
-  env: { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
-    XDG_CACHE_HOME: path.join(work, 'cache') },
-  defaultViewport: { width: 1400, height: 760 },
-  protocolTimeout: 120000,
-});
-const report = {};
-try {
-  const page = await browser.newPage();
-  page.on('pageerror', (e) => fail('the page raised: ' + e.message));
-  page.on('console', (m) => {
-    if (m.type() === 'error') console.error('page console: ' + m.text());
-  });
-  page.on('workercreated', (worker) => {
-    worker.on('console', (m) => console.error('worker console: ' + m.text()));
-  });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 
   // 1. A missing file put right, the printer, Y for another file by its alias, the screen.
   site.resetCount();
@@ -254,15 +92,31 @@ try {
       () => performance.getEntriesByName('scribometrix-first-frame')[0].startTime);
   // The reveal pauses about 12 ms at each of its some 50 steps; a loaded machine is only slower.
   report.revealMs = await page.evaluate(() => performance.now()) - report.firstFrameMs;
-  checks += 1;
-  if (report.revealMs < 400) fail(`the title was revealed in ${report.revealMs} ms, without pauses`);
+  check(`the title was revealed in ${report.revealMs} ms, without pauses`, report.revealMs >= 400);
   report.bytes = site.bytesServed();
   report.requests = site.requests();
   const tour = runNative(' missing.txt\r\r\ressay.txt\rp\rymeetin~1.txt\r\r\rsn', files);
   await compareScreen(page, 'the title', tour, 'Press SpaceBar to continue');
+  if (chromium) {
+    await expectReadable(page, 'the title', 'Press SpaceBar to continue');
+    await waitFor(page, 'the title announced',
+        () => document.getElementById('announce').textContent.includes('SCRIBOMETRIX'));
+  }
   await type(page, ' ');
   await waitForText(page, 'File name:');
-  await type(page, 'missing.txt\r');
+  if (chromium) {
+    await waitFor(page, 'the prompt announced',
+        () => document.getElementById('announce').textContent.includes('File name:?'));
+  }
+  await type(page, 'missing.txt');
+  if (chromium) {
+    // The echo of typed keys is not announced; the screen's text holds it.
+    await sleep(400);
+    const said = await announced(page);
+    check('the echo of the keys was announced', !said.includes('missing'), said);
+    await expectReadable(page, 'the typed answer', 'File name:? missing.txt');
+  }
+  await type(page, '\r');
   await waitForText(page, 'Drive\\path:');
   await type(page, '\r');
   await compareScreen(page, 'the prompts', tour, 'Insert data disk');
@@ -281,28 +135,31 @@ try {
     const link = document.getElementById('printer-download');
     return link && !link.hidden;
   });
-  await page.click('#printer-download');
-  const download = path.join(downloads, 'LPT1.TXT');
-  const deadline = Date.now() + 30000;
-  while (!fs.existsSync(download) && Date.now() < deadline) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  if (!fs.existsSync(download)) fail('no LPT1.TXT was downloaded');
-  checks += 1;
-  if (!fs.readFileSync(download).equals(tour.printed)) {
-    fail('LPT1.TXT differs from what the Linux build prints:\n' +
-        JSON.stringify(fs.readFileSync(download).toString('latin1')) + '\n' +
-        JSON.stringify(tour.printed.toString('latin1')));
+  expectPrintout('LPT1.TXT as offered', await offeredPrintout(page), tour.printed);
+  if (chromium) {
+    await page.click('#printer-download');
+    const download = path.join(downloads, 'LPT1.TXT');
+    const deadline = Date.now() + 30000;
+    while (!fs.existsSync(download) && Date.now() < deadline) await sleep(100);
+    if (!fs.existsSync(download)) fail('no LPT1.TXT was downloaded');
+    expectPrintout('LPT1.TXT as downloaded', fs.readFileSync(download), tour.printed);
+    await waitFor(page, 'the console has the focus back after the download',
+        () => document.activeElement &&
+            document.activeElement.classList.contains('xterm-helper-textarea'));
   }
   const shown = await page.$eval('#printer-output', (pre) => pre.textContent);
-  checks += 1;
-  if (!shown.includes('Reader index level:')) fail('the printed report is not shown: ' + shown);
+  check('the printed report is shown', shown.includes('Reader index level:'), shown);
   await toInsertDisk(page, 'meetin~1.txt');
   await type(page, '\r');
   await waitForText(page, 'Send output to');
   await type(page, 's');
   await compareScreen(page, 'the report on the screen', tour, 'Proof read another file', 1);
-  if (options.screenshot) await page.screenshot({ path: options.screenshot });
+  if (chromium) {
+    await expectReadable(page, 'the report', 'Reader index level');
+    await waitFor(page, 'the report announced',
+        () => document.getElementById('announce').textContent.includes('Reader index level'));
+  }
+  if (options.screenshot && chromium) await page.screenshot({ path: options.screenshot });
   await type(page, 'n');
   await waitForEnd(page);
   expectSame('the last screen', await screenRows(page), []);
@@ -325,32 +182,53 @@ try {
   await type(page, ' ');
   await waitForText(page, 'File name:');
   await type(page, 'abc');
-  await page.focus('#screen .xterm-helper-textarea');
-  await page.keyboard.down('Control');
-  await page.keyboard.press('KeyC');
-  await page.keyboard.up('Control');
+  await press(page, 'Control', 'KeyC');
   await compareStopScreen(page, 'the break', brk);
   await hitKeyUntilEnd(page);
 
   // 3. A dropped folder is a directory; a file that can no longer be read is a bad disk.
-  await runAgain(page);
-  const folder = runNative(' notes\r\r\r', files);
-  const screenBox = await (await page.$('#screen')).boundingBox();
-  const drop = {
-    x: screenBox.x + 40, y: screenBox.y + 40,
-    data: { items: [], files: [path.join(files, 'notes')], dragOperationsMask: 1 },
-  };
-  await cdp.send('Input.dispatchDragEvent', { type: 'dragEnter', ...drop });
-  await cdp.send('Input.dispatchDragEvent', { type: 'dragOver', ...drop });
-  await cdp.send('Input.dispatchDragEvent', { type: 'drop', ...drop });
-  await waitFor(page, 'drive C: lists the folder',
-      `[...document.querySelectorAll('#drive-list li')].some((li) => li.textContent === 'notes\\\\')`);
-  await type(page, ' ');
-  await toInsertDisk(page, 'notes');
-  await type(page, '\r');
-  await compareStopScreen(page, 'the folder', folder);
-  await hitKeyUntilEnd(page);
+  if (chromium) {
+    await runAgain(page);
+    const folder = runNative(' notes\r\r\r', files);
+    const screenBox = await (await page.$('#screen')).boundingBox();
+    const drop = {
+      x: screenBox.x + 40, y: screenBox.y + 40,
+      data: { items: [], files: [path.join(files, 'notes')], dragOperationsMask: 1 },
+    };
+    await cdp.send('Input.dispatchDragEvent', { type: 'dragEnter', ...drop });
+    await cdp.send('Input.dispatchDragEvent', { type: 'dragOver', ...drop });
+    await cdp.send('Input.dispatchDragEvent', { type: 'drop', ...drop });
+    await waitFor(page, 'drive C: lists the folder',
+        `[...document.querySelectorAll('#drive-list li')].some((li) => li.textContent === 'notes\\\\')`);
+    await type(page, ' ');
+    await toInsertDisk(page, 'notes');
+    await type(page, '\r');
+    await compareStopScreen(page, 'the folder', folder);
+    await hitKeyUntilEnd(page);
+  }
 
+  // Firefox reads a file changed since it was given as it now is: only Chromium refuses it.
+  if (chromium) await staleFile(page);
+
+  // 4. A large file: its echo is paced for its first second, then read as fast as it can be.
+  await runAgain(page);
+  const big = runNative(' large.txt\r\r\rsn', files);
+  await give(page, 'large.txt');
+  await type(page, ' ');
+  await toInsertDisk(page, 'large.txt');
+  const started = Date.now();
+  await type(page, '\r');
+  await waitForText(page, 'Send output to', 180000);
+  report.largeFileSeconds = (Date.now() - started) / 1000;
+  report.nativeLargeFileSeconds = big.seconds;
+  await type(page, 's');
+  await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
+  await type(page, 'n');
+  await waitForEnd(page);
+  await page.close();
+}
+
+async function staleFile(page) {
   await runAgain(page);
   const stalePath = path.join(files, 'stale.txt');
   fs.writeFileSync(stalePath, 'First words. Soon replaced!\r\n');
@@ -372,30 +250,272 @@ try {
   await compareScreen(page, 'the report after the bad disk', stale, 'Proof read another file');
   await type(page, 'n');
   await waitForEnd(page);
+}
 
-  // 4. A large file.
-  await runAgain(page);
-  const big = runNative(' large.txt\r\r\rsn', files);
-  await give(page, 'large.txt');
+// The keys the program owns that a browser sends in forms of its own: each pressed at the file
+// name prompt between letters, the screen compared with the Linux build given the PC's codes.
+const keyTable = [
+  { keys: ['Control', 'Enter'], pc: '\n' },          // nothing
+  { keys: ['Control', 'Backspace'], pc: '\x7f' },    // types ⌂
+  { keys: ['Control', 'Digit2'], pc: '\0\x03', bell: true },
+  { keys: ['Control', 'Digit6'], pc: '\x1e', bell: true },
+  // WebDriver's key table, which drives Firefox, has no Print Screen.
+  { keys: ['Control', 'PrintScreen'], pc: '\0\x72', bell: true, chromiumOnly: true },
+  { keys: ['Control', 'PageUp'], pc: '\0\x84', bell: true },
+  { keys: ['Control', 'PageDown'], pc: '\0\x76', bell: true },
+  { keys: ['Control', 'ArrowLeft'], pc: '\0\x73' },  // a word back
+  { keys: ['Control', 'End'], pc: '\0\x75' },        // erases to the end
+  { keys: ['Insert'], pc: '\0\x52' },
+];
+
+async function ownKeys(browser, site, chromium) {
+  const page = await openPage(browser, site.url);
+  let native = ' ';
   await type(page, ' ');
-  await toInsertDisk(page, 'large.txt');
-  const started = Date.now();
+  await waitForText(page, 'File name:');
+  const bellsBefore = await bells(page);
+  let expectedBells = 0;
+  let letter = 0;
+  for (const { keys, pc, bell, chromiumOnly } of keyTable) {
+    if (chromiumOnly && !chromium) continue;
+    const typed = 'word ' + String.fromCharCode(97 + letter++);
+    await type(page, typed);
+    await press(page, ...keys);
+    native += typed + pc;
+    if (bell) {
+      expectedBells += 1;
+      await waitFor(page, `the bell for ${keys.join('+')}`,
+          `Number(document.getElementById('screen').dataset.bells || 0) >= ${bellsBefore + expectedBells}`,
+          10000);
+    }
+  }
+  await type(page, 'end\r');
+  await waitForText(page, 'Drive\\path:');
   await type(page, '\r');
-  await waitForText(page, 'Send output to', 180000);
-  report.largeFileSeconds = (Date.now() - started) / 1000;
+  native += 'end\r\r\r';
+  const run = runNative(native, files);
+  await compareScreen(page, 'the keys the program owns', run, 'Insert data disk');
+  await sleep(300);
+  const rung = (await bells(page)) - bellsBefore;
+  check('the bell rang for each key that rings it', rung === expectedBells,
+      `${rung} times, not ${expectedBells}`);
+  await page.close();
+}
+
+// Keyboard only: the controls before the console, reached with Ctrl+Up, which the program does
+// not use; Tab from the last control comes back. Keys typed after a click on the page's text
+// reach the console.
+async function keyboardOnly(browser, site) {
+  const page = await openPage(browser, site.url);
+  const downloads = path.join(work, 'downloads-keyboard');
+  fs.mkdirSync(downloads);
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const run = runNative(' essay.txt\r\r\rp\ry', files);
+  await page.click('h1');
+  await page.keyboard.press('Space');
+  await waitForText(page, 'File name:');
+  check('the console has the focus after a key typed on the page',
+      (await focused(page)) === 'console', await focused(page));
+  await press(page, 'Control', 'ArrowUp');
+  check('Ctrl+Up reaches the file picker', (await focused(page)) === 'add-files',
+      await focused(page));
+  // The chooser is caught once the browser intercepts it, which it may do only after the key
+  // that opened it: then the key is pressed again.
+  let chooser = null;
+  for (let attempt = 0; attempt < 3 && !chooser; attempt += 1) {
+    const caught = page.waitForFileChooser({ timeout: 10000 }).catch(() => null);
+    await sleep(200);
+    await page.keyboard.press('Enter');
+    chooser = await caught;
+  }
+  if (!chooser) fail('Enter on "Add files…" opened no file chooser');
+  await chooser.accept([path.join(files, 'essay.txt')]);
+  await waitFor(page, 'drive C: lists essay.txt',
+      () => [...document.querySelectorAll('#drive-list li')].some(
+          (li) => li.textContent.startsWith('essay.txt')));
+  check('the console has the focus after the picker', (await focused(page)) === 'console',
+      await focused(page));
+  for (const c of 'essay.txt') await page.keyboard.type(c);
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Drive\\path:');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Insert data disk');
+  await page.keyboard.press('Enter');
+  await waitForText(page, 'Send output to');
+  await page.keyboard.type('p');
+  await waitForText(page, 'Turn on printer');
+  await page.keyboard.press('Enter');
+  await compareScreen(page, 'the another-file question, keyboard only', run,
+      'Proof read another file');
+  // LPT1 closes with the answer.
+  await page.keyboard.type('y');
+  await waitForText(page, 'File name:');
+  await waitFor(page, 'the printer download', () => !document.getElementById('printer-download').hidden);
+  // From the console to the download: Ctrl+Up, then Tab over the picker.
+  await press(page, 'Control', 'ArrowUp');
+  await page.keyboard.press('Tab');
+  check('Tab reaches the download', (await focused(page)) === 'printer-download',
+      await focused(page));
+  await page.keyboard.press('Enter');
+  const download = path.join(downloads, 'LPT1.TXT');
+  const deadline = Date.now() + 30000;
+  while (!fs.existsSync(download) && Date.now() < deadline) await sleep(100);
+  if (!fs.existsSync(download)) fail('no LPT1.TXT was downloaded from the keyboard');
+  expectPrintout('LPT1.TXT downloaded from the keyboard', fs.readFileSync(download), run.printed);
+  await waitFor(page, 'the console has the focus back after the download',
+      () => document.activeElement.classList.contains('xterm-helper-textarea'));
+  // Tab from the last control comes back into the console.
+  await press(page, 'Control', 'ArrowUp');
+  const stops = await page.$$eval('#controls button, #controls a',
+      (all) => all.filter((c) => !c.hidden && !c.disabled).length);
+  for (let i = 0; i < stops; i += 1) await page.keyboard.press('Tab');
+  check('Tab from the last control reaches the console', (await focused(page)) === 'console',
+      await focused(page));
+  // A live run asks before the page goes; an ended one does not.
+  let asked = false;
+  page.on('dialog', async (dialog) => {
+    asked = dialog.type() === 'beforeunload';
+    await dialog.dismiss();
+  });
+  await page.close({ runBeforeUnload: true });
+  await sleep(500);
+  check('closing the page during a run asks first', asked);
+  if (!page.isClosed()) await page.close();
+}
+
+// Any window: the console whole and without a sideways scroll, in a small window and on phones
+// upright and on their side; the keys a touch keyboard lacks under it.
+async function windows(browser, site) {
+  for (const [width, height, scale, touch] of [
+    [640, 480, 1, false], [390, 844, 3, true], [844, 390, 2, true], [1400, 900, 1, false],
+  ]) {
+    const page = await browser.newPage();
+    page.on('pageerror', (e) => fail('the page raised: ' + e.message));
+    await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: touch,
+      hasTouch: touch });
+    await page.goto(site.url, { waitUntil: 'load' });
+    await waitForText(page, 'Press SpaceBar to continue');
+    await sleep(200);
+    const fit = await page.evaluate(() => {
+      const box = document.getElementById('screen').getBoundingClientRect();
+      return { left: box.left, right: box.right, height: box.height,
+        scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
+        touchKeys: !document.getElementById('touch-keys').hidden };
+    });
+    const what = `at ${width}x${height}`;
+    check(`the console is whole ${what}`, fit.left >= 0 && fit.right <= width &&
+        fit.height <= height && fit.scroll <= 0, JSON.stringify(fit));
+    check(`the touch keys are shown ${what} only on a touch screen`, fit.touchKeys === touch);
+    if (touch && width < height) {
+      const run = runNative(' abc\0\x4b\0\x4bX\0\x53\r\r\r', files);
+      await type(page, ' ');
+      await waitForText(page, 'File name:');
+      await type(page, 'abc');
+      await page.tap('[data-key="left"]');
+      await page.tap('[data-key="left"]');
+      await type(page, 'X');
+      await page.tap('[data-key="del"]');
+      check('a touch key keeps the focus in the console', (await focused(page)) === 'console');
+      await type(page, '\r');
+      await waitForText(page, 'Drive\\path:');
+      await type(page, '\r');
+      await compareScreen(page, 'the touch keys', run, 'Insert data disk');
+    }
+    await page.close();
+  }
+}
+
+// The bell's sound switched off stays off for the next visit.
+async function soundSetting(browser, site) {
+  const label = (page) => page.$eval('#sound', (button) => button.textContent);
+  const first = await openPage(browser, site.url);
+  check('the sound is on at first', (await label(first)) === 'Sound on', await label(first));
+  await first.click('#sound');
+  await first.close();
+  const next = await openPage(browser, site.url);
+  check('the sound is still off on the next visit', (await label(next)) === 'Sound off',
+      await label(next));
+  await next.click('#sound');
+  await next.close();
+}
+
+// The one file, opened from disk, runs to a report; the site opened from disk where its worker
+// cannot start says what to do.
+async function fromDisk(browser, chromium) {
+  const single = 'file://' + path.resolve(options.site, 'scribometrix.html');
+  const page = await openPage(browser, single);
+  const run = runNative(' essay.txt\r\r\rsn', files);
+  await give(page, 'essay.txt');
+  await type(page, ' ');
+  await toInsertDisk(page, 'essay.txt');
+  await type(page, '\r');
+  await waitForText(page, 'Send output to');
   await type(page, 's');
-  await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
+  await compareScreen(page, 'the one file from disk', run, 'Proof read another file');
   await type(page, 'n');
   await waitForEnd(page);
-} finally {
-  await browser.close();
-  site.close();
+  await page.close();
+  if (chromium) {
+    const site = await openPage(browser, null);
+    await site.goto('file://' + path.resolve(options.site, 'index.html'), { waitUntil: 'load' });
+    await waitFor(site, 'the site from disk says what to do',
+        () => document.getElementById('notice').textContent.includes('scribometrix.html'));
+    await site.close();
+  }
 }
-const kb = (report.bytes / 1024).toFixed(0);
-console.log(`browser test: ${checks} checks passed`);
-console.log(`  first frame ${report.firstFrameMs.toFixed(0)} ms after the page was requested, ` +
-    `the title revealed ${report.revealMs.toFixed(0)} ms later; ` +
-    `the page downloaded ${kb} KiB in ${report.requests.length} requests ` +
-    `(${report.requests.join(', ')})`);
-console.log(`  a ${(large.length * 32 / 1e6).toFixed(1)} MB file read in ` +
-    `${report.largeFileSeconds.toFixed(1)} s`);
+
+// ---- The runs -------------------------------------------------------------------------------
+
+const site = await serveSite(options.site);
+const reports = {};
+for (const [name, executablePath] of [['Chromium', options.chromium], ['Firefox', options.firefox]]) {
+  inBrowser(name);
+  const chromium = name === 'Chromium';
+  const profile = path.join(work, 'profile-' + name);
+  const args = chromium ?
+    ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--window-size=1400,900'] : [];
+  if (chromium && process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    browser: chromium ? 'chrome' : 'firefox',
+    executablePath,
+    headless: true,
+    userDataDir: profile,
+    args,
+    // Its crash reports and caches stay below the test's own directory too.
+    env: { ...process.env, HOME: work, XDG_CONFIG_HOME: path.join(work, 'config'),
+      XDG_CACHE_HOME: path.join(work, 'cache') },
+    defaultViewport: { width: 1400, height: 760 },
+    protocolTimeout: 120000,
+  });
+  const report = reports[name] = {};
+  try {
+    await tour(browser, site, chromium, report);
+    await ownKeys(browser, site, chromium);
+    await fromDisk(browser, chromium);
+    if (chromium) {
+      await keyboardOnly(browser, site);
+      await windows(browser, site);
+      await soundSetting(browser, site);
+    }
+  } finally {
+    await browser.close();
+  }
+}
+inBrowser('');
+site.close();
+console.log(`browser test: ${counts.checks} checks passed`);
+for (const [name, report] of Object.entries(reports)) {
+  const kb = (report.bytes / 1024).toFixed(0);
+  // Outside the echo's paced first second, the page against the Linux build run headless.
+  const ratio = (report.largeFileSeconds - 1) / report.nativeLargeFileSeconds;
+  console.log(`  ${name}: first frame ${report.firstFrameMs.toFixed(0)} ms after the page was ` +
+      `requested, the title revealed ${report.revealMs.toFixed(0)} ms later; ` +
+      `the page downloaded ${kb} KiB in ${report.requests.length} requests ` +
+      `(${report.requests.join(', ')})`);
+  console.log(`  ${name}: a ${(large.length * 32 / 1e6).toFixed(1)} MB file read in ` +
+      `${report.largeFileSeconds.toFixed(2)} s (the Linux build headless: ` +
+      `${report.nativeLargeFileSeconds.toFixed(2)} s; after the paced second ` +
+      `${ratio.toFixed(1)} times as long)`);
+}
