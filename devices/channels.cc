@@ -441,6 +441,8 @@ void Channels::write_line_end(ChannelRecord& record) {
 }
 
 void Channels::send(ChannelRecord& record, std::uint8_t byte) {
+  // A printer may keep the program waiting for room: the screen is current meanwhile.
+  console_.flush();
   try {
     record.printer->write_byte(byte);
   } catch (const HostError& e) {
