@@ -180,6 +180,9 @@ std::optional<std::string> find_entry(int dir, const std::string& component,
   return long_name_of(*names, component);
 }
 
+// Interrupted reads in a row after which a read gives up.
+constexpr int kMostInterruptedReads = 300;
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -188,10 +191,12 @@ class PosixFile : public HostFile {
   void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    for (;;) {
+    for (int interrupted = 0;; ++interrupted) {
       const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw HostError(errno);
+      // A file system that is interrupted on every read is as good as not ready.
+      if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
     }
   }
 
