@@ -1,6 +1,7 @@
 #include "platform/printer_port.h"
 #include "platform/host_descriptor.h"
 #include "platform/linux/spooler_printer.h"
+#include "platform/printer_file.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -67,7 +68,7 @@ void write_one(int fd, std::uint8_t byte) {
   }
 }
 
-// A printer device, a FIFO, a terminal or a file appended to.
+// A printer device, a FIFO or a terminal.
 class DescriptorPrinter : public PrinterPort {
  public:
   explicit DescriptorPrinter(int fd) : descriptor_(fd) {}
@@ -77,6 +78,37 @@ class DescriptorPrinter : public PrinterPort {
   void write_byte(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
   // What was sent reaches a terminal before its modes are put back.
   void close() override { descriptor_.close(/*drain=*/true); }
+
+ private:
+  HostDescriptor descriptor_;
+};
+
+// A regular file opened for appending.
+class AppendedFile : public FileSink {
+ public:
+  explicit AppendedFile(int fd) : descriptor_(fd) {}
+
+  std::uint64_t size() override {
+    struct stat st;
+    if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  void append(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
+  void sync() override {
+    while (::fsync(descriptor_.fd()) != 0) {
+      if (errno == EINTR) continue;
+      // A file that cannot be synced (a file system without it) is taken as written.
+      if (errno == EINVAL || errno == EROFS) return;
+      // Over quota is a full disk for this user.
+      throw HostError(errno == EDQUOT ? ENOSPC : errno);
+    }
+  }
+  void cut_back(std::uint64_t size) override {
+    while (::ftruncate(descriptor_.fd(), static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) throw HostError(errno);
+    }
+  }
+  void close() override { descriptor_.close(/*drain=*/false); }
 
  private:
   HostDescriptor descriptor_;
@@ -92,6 +124,10 @@ std::unique_ptr<PrinterPort> open_path(const std::string& path) {
                 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw HostError(errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd));
+  }
   auto port = std::make_unique<DescriptorPrinter>(fd);
   port->switch_to_raw();
   return port;
