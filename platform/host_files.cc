@@ -180,6 +180,16 @@ std::optional<std::string> find_entry(int dir, const std::string& component,
   return long_name_of(*names, component);
 }
 
+// As find_entry; a component ending in a single "." (an empty extension) that is not found
+// so is the name without it, as on the PC: "NAME." is the file NAME.
+std::optional<std::string> find_component(int dir, const std::string& component,
+                                          const std::string& typed) {
+  std::optional<std::string> found = find_entry(dir, component, typed);
+  const std::size_t n = component.size();
+  if (found || n < 2 || component[n - 1] != '.' || component[n - 2] == '.') return found;
+  return find_entry(dir, component.substr(0, n - 1), typed.substr(0, typed.size() - 1));
+}
+
 // Interrupted reads in a row after which a read gives up.
 constexpr int kMostInterruptedReads = 300;
 
@@ -279,7 +289,7 @@ class PosixFileSystem : public HostFileSystem {
     for (std::size_t k = 0; k + 1 < components.size(); ++k) {
       if (components[k].name.empty()) continue;
       const std::optional<std::string> found =
-          find_entry(dir.fd(), components[k].name, components[k].typed);
+          find_component(dir.fd(), components[k].name, components[k].typed);
       if (!found) throw HostError::missing_directory();
       HostDescriptor next(
           open_retrying(dir.fd(), found->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -292,7 +302,7 @@ class PosixFileSystem : public HostFileSystem {
     // A name ending in a separator is the directory itself.
     if (components.empty() || components.back().name.empty()) throw HostError(EISDIR);
     const std::optional<std::string> found =
-        find_entry(dir.fd(), components.back().name, components.back().typed);
+        find_component(dir.fd(), components.back().name, components.back().typed);
     if (!found) throw HostError(ENOENT);
     // A FIFO's open waits for its writer, as reading it would.
     HostDescriptor file(open_retrying(dir.fd(), found->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));

@@ -137,6 +137,22 @@ TEST_F(HostFilesTest, FindsNamesExactlyThenIgnoringCaseThenByAlias) {
   EXPECT_EQ(open_code(name("MEETIN~3.TXT")), 53);
 }
 
+// An empty extension is no extension: "NAME." is the file NAME, unless a host file keeps the
+// dot in its name; directories on the way alike.
+TEST_F(HostFilesTest, NameWithAnEmptyExtensionIsTheNameWithoutIt) {
+  write("letter", "plain");
+  write("memo.", "dotted");
+  write("memo", "undotted");
+  std::filesystem::create_directory(dir_ + "/drafts");
+  write("drafts/a.txt", "draft");
+  EXPECT_EQ(read_file("LETTER."), "plain");
+  EXPECT_EQ(read_file("MEMO."), "dotted");
+  EXPECT_EQ(read_file("MEMO"), "undotted");
+  EXPECT_EQ(read_file("DRAFTS.\\A.TXT"), "draft");
+  EXPECT_EQ(open_code(name("NOSUCH.")), 53);
+  EXPECT_EQ(open_code(name("LETTER.T")), 53);
+}
+
 TEST_F(HostFilesTest, AliasesLeaveBlanksAndDotsOutOfTheirSixCharacters) {
   std::filesystem::create_directory(dir_ + "/My Documents");
   write("My Documents/a.txt", "mine");
