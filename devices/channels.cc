@@ -345,17 +345,16 @@ void Channels::close_record(ChannelRecord& record) {
       record.printer.reset();
     } catch (const HostError& e) {
       if (!record.printer->holds_job()) record.printer.reset();
-      // A spooled job refused at submission is a device fault; any other failed close, 57.
-      raise_error(e.condition() == PrinterCondition::kFault ? code::kDeviceFault
-                                                            : code::kDeviceIoError);
+      // A printer's close fails as its writes do.
+      raise_error(printer_code(e));
     }
   }
 }
 
 void Channels::close_channel(int number) {
   if (number < 1 || number > 255 || !table_[number]) return;
-  // The record goes even when the close fails, except on a printer whose spooled job was
-  // refused: the channel keeps the job, and closing it again submits it again in full.
+  // The record goes even when the close fails, except on a printer that still holds a page it
+  // could not make sure of: the channel keeps it, and closing it again tries it again in full.
   std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
   try {
     close_record(*record);
@@ -443,6 +442,8 @@ void Channels::write_line_end(ChannelRecord& record) {
 }
 
 void Channels::send(ChannelRecord& record, std::uint8_t byte) {
+  // A printer may keep the program waiting for room: the screen is current meanwhile.
+  console_.flush();
   try {
     record.printer->write_byte(byte);
   } catch (const HostError& e) {

@@ -189,6 +189,19 @@ bool reads_as_device(const struct stat& st) {
   return S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
+// As find_entry; a component ending in a single "." (an empty extension) that is not found
+// so is the name without it, as on the PC: "NAME." is the file NAME.
+std::optional<std::string> find_component(int dir, const std::string& component,
+                                          const std::string& typed) {
+  std::optional<std::string> found = find_entry(dir, component, typed);
+  const std::size_t n = component.size();
+  if (found || n < 2 || component[n - 1] != '.' || component[n - 2] == '.') return found;
+  return find_entry(dir, component.substr(0, n - 1), typed.substr(0, typed.size() - 1));
+}
+
+// Interrupted reads in a row after which a read gives up.
+constexpr int kMostInterruptedReads = 300;
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -197,10 +210,12 @@ class PosixFile : public HostFile {
   void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    for (;;) {
+    for (int interrupted = 0;; ++interrupted) {
       const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw HostError(errno);
+      // A file system that is interrupted on every read is as good as not ready.
+      if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
     }
   }
 
@@ -309,7 +324,7 @@ class PosixFileSystem : public HostFileSystem {
     for (std::size_t k = 0; k + 1 < components.size(); ++k) {
       if (components[k].name.empty()) continue;
       const std::optional<std::string> found =
-          find_entry(dir.fd(), components[k].name, components[k].typed);
+          find_component(dir.fd(), components[k].name, components[k].typed);
       if (!found) throw HostError::missing_directory();
       HostDescriptor next(
           open_retrying(dir.fd(), found->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -322,7 +337,7 @@ class PosixFileSystem : public HostFileSystem {
     // A name ending in a separator is the directory itself.
     if (components.empty() || components.back().name.empty()) throw HostError(EISDIR);
     const std::optional<std::string> found =
-        find_entry(dir.fd(), components.back().name, components.back().typed);
+        find_component(dir.fd(), components.back().name, components.back().typed);
     if (!found) throw HostError(ENOENT);
     // A FIFO's open waits for its writer, as reading it would.
     HostDescriptor file(open_retrying(dir.fd(), found->c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC));

@@ -28,6 +28,12 @@ constexpr int kTerminatingSignals[] = {
 #endif
 };
 
+// Signals the program itself raises by a fault: they cannot wait.
+bool is_fault(int sig) {
+  return sig == SIGILL || sig == SIGTRAP || sig == SIGABRT || sig == SIGBUS || sig == SIGFPE ||
+         sig == SIGSEGV || sig == SIGSYS;
+}
+
 // A terminal switched to raw transfer and its modes before. `fd` is published last, so the
 // handler only ever reads complete entries.
 struct KeptTerminal {
@@ -145,6 +151,21 @@ void hand_back_terminals() {
   restore_kept_terminals();
   if (void (*console)() = g_console_hand_back.load()) console();
   errno = saved;
+}
+
+TerminatingSignalsHeld::TerminatingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kTerminatingSignals) {
+    if (!is_fault(sig)) sigaddset(&held, sig);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+TerminatingSignalsHeld::~TerminatingSignalsHeld() {
+  // A signal that came meanwhile is delivered here and ends the program.
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 int write_fully(int fd, const void* data, std::size_t n) {

@@ -1,6 +1,7 @@
 // The process's start and every end of it, signals included, with the terminal handed back.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +31,20 @@ void let_go_terminal(int handle);
 
 // Hands every terminal back: the kept ones, newest first, then the console. Async-signal-safe.
 void hand_back_terminals();
+
+// While one lives, a terminating signal sent to the program waits, and ends it as soon as the
+// last one is gone: for a step that must not be cut in half, such as handing a job to the print
+// spooler. Faults of the program itself (SIGSEGV, SIGBUS ...) are never held.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld();
+  ~TerminatingSignalsHeld();
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 // Writes all of `n` bytes, waiting in poll() while a non-blocking descriptor is full. 0, or the
 // errno of the failure. Async-signal-safe.

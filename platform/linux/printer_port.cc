@@ -3,13 +3,17 @@
 #include "platform/printer_port.h"
 #include "platform/host_descriptor.h"
 #include "platform/linux/spooler_printer.h"
+#include "platform/printer_file.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -26,18 +30,47 @@ PrinterCondition condition_of(int fd) {
   return PrinterCondition::kFault;
 }
 
+// A printer that takes no byte for this long is not ready: the user is asked to fix it, and the
+// line is sent again.
+constexpr int kByteDeadlineMs = 5000;
+// How often a device that says it is ready but takes nothing is tried again.
+constexpr long kRetryIntervalNs = 20'000'000;
+
+long long now_ms() {
+  timespec t{};
+  ::clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+// Writes one byte to a non-blocking descriptor, waiting for room until the deadline.
 void write_one(int fd, std::uint8_t byte) {
+  const long long deadline = now_ms() + kByteDeadlineMs;
+  bool said_ready = false;
   for (;;) {
     const ssize_t n = ::write(fd, &byte, 1);
     if (n == 1) return;
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) throw HostError(EIO);
     const int error = errno;
-    throw HostError(error, error == EIO ? condition_of(fd) : PrinterCondition::kUnknown);
+    if (error != EAGAIN && error != EWOULDBLOCK) {
+      throw HostError(error, error == EIO ? condition_of(fd) : PrinterCondition::kUnknown);
+    }
+    const long long left = deadline - now_ms();
+    if (left <= 0) throw HostError(EAGAIN);  // not ready
+    if (said_ready) {
+      // A device whose driver cannot tell when it has room (the parallel port's) says it
+      // always has: try again a little later.
+      const timespec pause{0, kRetryIntervalNs};
+      ::nanosleep(&pause, nullptr);
+    }
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left));
+    said_ready = polled > 0;
+    if (polled < 0 && errno != EINTR) throw HostError(errno);
   }
 }
 
-// A printer device, a FIFO, a terminal or a file appended to.
+// A printer device, a FIFO or a terminal.
 class DescriptorPrinter : public PrinterPort {
  public:
   explicit DescriptorPrinter(int fd) : descriptor_(fd) {}
@@ -52,8 +85,40 @@ class DescriptorPrinter : public PrinterPort {
   HostDescriptor descriptor_;
 };
 
+// A regular file opened for appending.
+class AppendedFile : public FileSink {
+ public:
+  explicit AppendedFile(int fd) : descriptor_(fd) {}
+
+  std::uint64_t size() override {
+    struct stat st;
+    if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  void append(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
+  void sync() override {
+    while (::fsync(descriptor_.fd()) != 0) {
+      if (errno == EINTR) continue;
+      // A file that cannot be synced (a file system without it) is taken as written.
+      if (errno == EINVAL || errno == EROFS) return;
+      // Over quota is a full disk for this user.
+      throw HostError(errno == EDQUOT ? ENOSPC : errno);
+    }
+  }
+  void cut_back(std::uint64_t size) override {
+    while (::ftruncate(descriptor_.fd(), static_cast<off_t>(size)) != 0) {
+      if (errno != EINTR) throw HostError(errno);
+    }
+  }
+  void close() override { descriptor_.close(/*drain=*/false); }
+
+ private:
+  HostDescriptor descriptor_;
+};
+
 // A path given by the user: written to as it is, a regular file appended to (created if need
-// be). A FIFO without a reader is a printer that is not there.
+// be). A FIFO without a reader is a printer that is not there. Left non-blocking, so that a
+// write waits for room no longer than the deadline.
 std::unique_ptr<PrinterPort> open_path(const std::string& path) {
   int fd;
   do {
@@ -61,9 +126,11 @@ std::unique_ptr<PrinterPort> open_path(const std::string& path) {
                 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) throw HostError(errno);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd));
+  }
   auto port = std::make_unique<DescriptorPrinter>(fd);
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) throw HostError(errno);
   port->switch_to_raw();
   return port;
 }
@@ -87,7 +154,12 @@ class HostPrinters : public PrinterPorts {
       do {
         fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
-      if (fd >= 0) return std::make_unique<DescriptorPrinter>(fd);
+      if (fd >= 0) {
+        auto port = std::make_unique<DescriptorPrinter>(fd);
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw HostError(errno);
+        return port;
+      }
       // A node without its port behind it is no printer; try the next way.
       if (errno != ENXIO && errno != ENODEV && errno != ENOENT) throw HostError(errno);
     }

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/linux/spooler_client.h"
+#include "platform/process.h"
 
 namespace scribo {
 namespace {
@@ -71,60 +73,102 @@ JobFate fate_of(const SpoolerClient& cups, int id) {
   return JobFate::kAwaitingDocument;
 }
 
+// Asks the spooler whether `destination` would take a job from this user now, without creating
+// one.
+bool takes_jobs(const SpoolerClient& cups, const std::string& destination) {
+  ipp_t* request = cups.ippNewRequest(IPP_OP_VALIDATE_JOB);
+  char uri[HTTP_MAX_URI];
+  cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                        cups.ippPort(), "/printers/%s", destination.c_str());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, kJobTitle);
+  // Posted where a job would be, so that the same access rules apply.
+  const std::string resource = "/printers/" + destination;
+  ipp_t* response = cups.cupsDoRequest(CUPS_HTTP_DEFAULT, request, resource.c_str());
+  if (response == nullptr) return false;
+  const bool valid = succeeded(cups.ippGetStatusCode(response));
+  cups.ippDelete(response);
+  return valid;
+}
+
+// The report's bytes go to the spooler as one job as soon as its page is complete, so that
+// nothing that ends the program afterwards can lose it; no job exists before, so none is ever
+// left empty. Bytes after the last complete page are submitted when the printer closes.
 class SpoolerPrinter : public PrinterPort {
  public:
-  SpoolerPrinter(const SpoolerClient& cups, std::string destination, int job)
-      : cups_(cups), destination_(std::move(destination)), job_(job) {}
+  SpoolerPrinter(const SpoolerClient& cups, std::string destination)
+      : cups_(cups), destination_(std::move(destination)) {}
   ~SpoolerPrinter() override {
-    // A job never submitted is withdrawn.
-    if (job_ > 0 && !done_) cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+    // A job created for a page that never reached it is withdrawn.
+    if (job_ > 0) cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
   }
 
   void write_byte(std::uint8_t byte) override {
+    given_back_ = false;
     try {
-      data_.push_back(static_cast<char>(byte));
+      page_.push_back(static_cast<char>(byte));
     } catch (const std::bad_alloc&) {
       throw HostError(ENOMEM);
+    }
+    if (!std::string_view(page_).ends_with(kPageEnd)) return;
+    try {
+      submit();
+    } catch (const HostError&) {
+      page_.resize(page_.size() - kPageEnd.size());
+      given_back_ = true;
+      throw;
     }
   }
 
   void close() override {
-    if (done_) return;
-    if (data_.empty()) {
-      // Nothing to print: the job is withdrawn and nothing is lost.
-      done_ = true;
-      cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
-      return;
+    if (given_back_) {
+      // The page's end was refused and not sent again: it goes with the rest.
+      page_ += kPageEnd;
+      given_back_ = false;
     }
-    // The spooler may have dropped the job since it was created (it aborts one left waiting for
-    // its document too long, and would still take the document for it and print nothing), or,
-    // after a refused submission, may hold its document already.
-    const JobFate fate = fate_of(cups_, job_);
-    if (fate == JobFate::kSubmitted) {
-      done_ = true;
-      return;
-    }
-    // Whether a refused submission's document arrived cannot be told: do not risk printing twice.
-    if (fate == JobFate::kUnknown && tried_) throw HostError(EIO, PrinterCondition::kFault);
-    if (fate == JobFate::kGone) {
-      job_ = cups_.cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
-      if (job_ <= 0) throw HostError(EIO, PrinterCondition::kFault);
-    }
-    tried_ = true;
-    submit();
-    done_ = true;
+    if (!page_.empty()) submit();
   }
 
-  bool holds_job() const override { return !done_; }
+  bool holds_job() const override { return !page_.empty(); }
 
  private:
-  // Sends the held bytes as the job's one and last document.
+  // Hands the held page to the spooler as one job; on success nothing is held any more.
   void submit() {
+    if (job_ > 0) {
+      // An earlier try created a job for this page and may or may not have given it the
+      // document; the spooler may also have dropped the job since.
+      const JobFate fate = fate_of(cups_, job_);
+      if (fate == JobFate::kSubmitted) {
+        submitted();
+        return;
+      }
+      // Whether a refused submission's document arrived cannot be told: do not risk printing
+      // twice.
+      if (fate == JobFate::kUnknown) throw HostError(EIO, PrinterCondition::kFault);
+      if (fate == JobFate::kGone) job_ = 0;
+    }
+    // A signal between the job's creation and its document would leave the job empty.
+    const TerminatingSignalsHeld held;
+    if (job_ == 0) {
+      job_ = cups_.cupsCreateJob(CUPS_HTTP_DEFAULT, destination_.c_str(), kJobTitle, 0, nullptr);
+      if (job_ <= 0) {
+        job_ = 0;
+        throw HostError(EIO, PrinterCondition::kFault);
+      }
+    }
+    send_document();
+    submitted();
+  }
+
+  // Sends the held bytes as the job's one and last document.
+  void send_document() {
     const char* name = destination_.c_str();
     http_status_t status = cups_.cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_, kJobTitle,
                                                    CUPS_FORMAT_AUTO, /*last_document=*/1);
     if (status == HTTP_STATUS_CONTINUE) {
-      status = cups_.cupsWriteRequestData(CUPS_HTTP_DEFAULT, data_.data(), data_.size());
+      status = cups_.cupsWriteRequestData(CUPS_HTTP_DEFAULT, page_.data(), page_.size());
     }
     const ipp_status_t finished = cups_.cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
     if (status != HTTP_STATUS_CONTINUE || !succeeded(finished)) {
@@ -132,12 +176,16 @@ class SpoolerPrinter : public PrinterPort {
     }
   }
 
+  void submitted() {
+    job_ = 0;
+    page_.clear();
+  }
+
   const SpoolerClient& cups_;
   std::string destination_;
-  int job_;
-  std::string data_;
-  bool tried_ = false;  // a submission was made and refused
-  bool done_ = false;   // submitted, or withdrawn for want of bytes
+  int job_ = 0;  // created for the held page by a try that failed
+  std::string page_;
+  bool given_back_ = false;  // the page's end was refused and taken off it
 };
 
 }  // namespace
@@ -146,9 +194,8 @@ std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queu
   const SpoolerClient& cups = spooler_client();
   std::string destination =
       usable_destination(cups, queue && queue->empty() ? std::nullopt : queue);
-  const int job = cups.cupsCreateJob(CUPS_HTTP_DEFAULT, destination.c_str(), kJobTitle, 0, nullptr);
-  if (job <= 0) throw HostError(ENXIO);
-  return std::make_unique<SpoolerPrinter>(cups, std::move(destination), job);
+  if (!takes_jobs(cups, destination)) throw HostError(ENXIO);
+  return std::make_unique<SpoolerPrinter>(cups, std::move(destination));
 }
 
 }  // namespace scribo

@@ -339,10 +339,89 @@ TEST_F(ChannelsTest, FailedCloseStillFreesTheNumber) {
     EXPECT_EQ(channels.record(1), nullptr);
     files.close_error = 0;
   }
+  // A printer's close fails as its writes do, with the printer's codes.
+  for (const Case& c : {Case{"LPT1:", EIO, 25}, Case{"LPT1:", ENOSPC, 27}, Case{"LPT1:", EPIPE, 68},
+                        Case{"LPT1:", EINVAL, 57}}) {
+    channels.open_channel(1, c.name, In::kOutput);
+    printers.close_error = c.error;
+    EXPECT_EQ(code_of([&] { channels.close_channel(1); }), c.code) << c.error;
+    EXPECT_EQ(channels.record(1), nullptr);
+  }
+}
+
+// A printer file whose page does not reach the file (the disk is full, or fails, when it is
+// synced): the page's end fails, and sending it again writes the page again whole, in place of
+// what the file got of it.
+TEST(PrinterFileTest, PageThatDidNotReachTheFileIsWrittenAgainWhole) {
+  test_support::FakeConsole fake;
+  fake.console.set_text_mode(0);
+  test_support::FakeFileSystem files;
+  test_support::FakeFilePrinters printers;
+  test_support::FakeStandardOutput standard_output;
+  Channels channels{fake.console, files, printers, standard_output};
+  test_support::FakeFileSink::State& file = printers.file;
+  file.content = "before\r\n";
+  file.synced = file.content.size();
+
   channels.open_channel(1, "LPT1:", In::kOutput);
-  printers.close_error = EIO;
-  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 57);
+  channels.put_line(1, "report");
+  EXPECT_EQ(file.syncs, 0);  // a line is not yet a page
+  for (int error : {ENOSPC, EIO}) {
+    file.sync_error = error;
+    EXPECT_EQ(code_of([&] { channels.put_line(1, "\x0c"); }), error == ENOSPC ? 27 : 25);
+    EXPECT_EQ(file.content, "before\r\n");
+  }
+  file.sync_error = 0;
+  channels.put_line(1, "\x0c");
+  EXPECT_EQ(file.content, "before\r\nreport\r\n\x0c\r\n");
+  EXPECT_EQ(file.synced, file.content.size());
+  channels.close_channel(1);
+  EXPECT_TRUE(file.closed);
+  EXPECT_EQ(file.content, "before\r\nreport\r\n\x0c\r\n");  // nothing sent at close
+}
+
+// Closing a printer file makes sure of what it got since its last page; when that fails the
+// channel keeps it, and closing again writes it again whole. A close that fails once all has
+// reached the file is reported, with nothing left to send.
+TEST(PrinterFileTest, CloseMakesSureOfTheUnfinishedPage) {
+  test_support::FakeConsole fake;
+  fake.console.set_text_mode(0);
+  test_support::FakeFileSystem files;
+  test_support::FakeFilePrinters printers;
+  test_support::FakeStandardOutput standard_output;
+  Channels channels{fake.console, files, printers, standard_output};
+  test_support::FakeFileSink::State& file = printers.file;
+
+  channels.open_channel(1, "LPT1:", In::kOutput);
+  channels.put_line(1, "cut short");
+  file.sync_error = ENOSPC;
+  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 27);
+  ASSERT_NE(channels.record(1), nullptr);
+  EXPECT_FALSE(file.closed);
+  EXPECT_EQ(file.content, "");
+  file.sync_error = 0;
+  channels.close_all();
   EXPECT_EQ(channels.record(1), nullptr);
+  EXPECT_EQ(file.content, "cut short\r\n");
+  EXPECT_TRUE(file.closed);
+
+  // A page refused at its end and never sent again goes whole, form feed included, at close.
+  file = {};
+  channels.open_channel(1, "LPT1:", In::kOutput);
+  channels.put_line(1, "page");
+  file.sync_error = EIO;
+  EXPECT_EQ(code_of([&] { channels.put_line(1, "\x0c"); }), 25);
+  file.sync_error = 0;
+  channels.close_channel(1);
+  EXPECT_EQ(file.content, "page\r\n\x0c\r\n");
+
+  file = {};
+  channels.open_channel(1, "LPT1:", In::kOutput);
+  channels.put_line(1, "\x0c");
+  file.close_error = EIO;
+  EXPECT_EQ(code_of([&] { channels.close_channel(1); }), 25);
+  EXPECT_EQ(channels.record(1), nullptr);
+  EXPECT_EQ(file.content, "\x0c\r\n");
 }
 
 TEST_F(ChannelsTest, RefusedSpoolerJobStaysOnItsChannelUntilAClosePassesIt) {

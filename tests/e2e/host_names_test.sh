@@ -1,7 +1,8 @@
 #!/bin/bash
 # Names typed into the program, looked up on real directories: the working directory beside
 # siblings that differ only in letter case, directories that can be searched but not listed
-# (as an unprivileged user), and long names with blanks reached by their aliases.
+# (as an unprivileged user), long names with blanks reached by their aliases, and a name with an
+# empty extension.
 # Usage: host_names_test.sh PATH-TO-SCRIBOMETRIX
 set -u
 binary=$(readlink -f "${1:?usage: host_names_test.sh PATH-TO-SCRIBOMETRIX}")
@@ -58,6 +59,11 @@ expect_text "alias of a directory with a blank" "from my documents\\." "$work/bl
 expect_text "alias of a file with blanks" "the plan\\." "$work/blanks" 'myplan~1.txt'
 expect_text "working directory with a blank" "from my documents\\." "$work/blanks/My Documents" essay.txt
 expect_message "the old alias" "Path not found" "$work/blanks" 'MY DOC~1\essay.txt'
+
+# An empty extension: "NAME." is the file NAME, as on a PC.
+mkdir "$work/plain"
+echo "no extension." >"$work/plain/notes"
+expect_text "a name with an empty extension" "no extension\\." "$work/plain" 'notes.'
 
 # A directory that can be searched but not listed, above the working directory and typed.
 mkdir -p "$work/locked/work" "$work/locked/Notes"

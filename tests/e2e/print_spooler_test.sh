@@ -4,8 +4,8 @@
 # program prints its report there, named by SCRIBOMETRIX_LPT1=lp:QUEUE and as the default queue,
 # and each job must hold exactly the bytes the program sends to a printer file. A queue that does
 # not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
-# job the spooler drops while it waits for its document is sent again as a new one; a spooler
-# that goes away before the job is submitted is reported, and the retried job arrives once.
+# finished report is in the queue before the another-file question, whatever ends the program
+# there; a job the queue refuses is reported at once, and the retried job arrives once.
 # The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
@@ -242,36 +242,20 @@ wait_until() {  # WHAT COMMAND...
   done
   fail "no $what within a minute"
 }
-wait_for_end() {
+# Waits for the program's end; its status must be STATUS (0 unless given).
+wait_for_end() {  # [STATUS]
   for _ in $(seq 600); do
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
   done
   kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
-  wait "$program_pid" || fail "the program did not end normally"
+  wait "$program_pid"
+  local status=$?
   program_pid=""
+  [ "$status" = "${1:-0}" ] || fail "the program ended with status $status, not ${1:-0}"
 }
-job_queued() { [ -n "$(lpstat -o "$1" 2>/dev/null)" ]; }
-
-# The spooler drops a job that waits for its document longer than it allows, though it would
-# still take the document for it: the report goes as a new job, without a word to the user.
-stop_cupsd
-echo "MultipleOperationTimeout 1" >>"$work/conf/cupsd.conf"
-start_cupsd || fail "cupsd did not start again"
-add_queue late "$work/out/late.bin"
-start_program "lp:late"
-type_keys ' essay.txt\r\r\rp\r'
-wait_until "a job created at the opening" job_queued late
-wait_until "the job dropped by the spooler" eval '! job_queued late'
-type_keys 'n'
-end_keys
-wait_for_end
-wait_for_job late "$work/out/late.bin"
-cmp "$work/out/direct.bin" "$work/out/late.bin" || fail "the job after a dropped one differs from the bytes sent"
-shown 'DEVICE NOT READY' 1 && fail "a job dropped by the spooler was reported as a fault"
-stop_cupsd
-sed -i '/^MultipleOperationTimeout/d' "$work/conf/cupsd.conf"
-start_cupsd || fail "cupsd did not start again"
+# Jobs the queue has finished with, printed or not.
+finished_jobs() { lpstat -W completed -o "$1" 2>/dev/null | wc -l; }
 
 waiting_for_key_works=no
 if [ -r /proc/self/syscall ]; then
@@ -288,44 +272,64 @@ fi
 [ "$waiting_for_key_works" = yes ] ||
   fail "no /proc/PID/syscall to tell when the program waits (mount /proc)"
 
-# The spooler goes away while the report is held: the job cannot be submitted when the channel
-# closes, the user is told, and Enter tries again until the spooler is back. The job arrives
-# once, whole.
-add_queue retry "$work/out/retry.bin"
-start_program "lp:retry"
-type_keys ' essay.txt\r\r\rp\r'
-wait_until "a job created at the opening" job_queued retry
-wait_until "the another-file question" waiting_for_key
+# A finished report has reached the spooler before the another-file question, so whatever ends
+# the program there, the job arrives once and whole, and no job is left waiting for bytes.
+n=0
+for end in SIGHUP SIGTERM "input end"; do
+  n=$((n + 1))
+  add_queue "ends$n" "$work/out/ends$n.bin"
+  start_program "lp:ends$n"
+  type_keys ' essay.txt\r\r\rp\r'
+  wait_for_job "ends$n" "$work/out/ends$n.bin"
+  wait_until "the another-file question" waiting_for_key
+  if [ "$end" = "input end" ]; then
+    end_keys
+    wait_for_end
+    shown 'Input past end of file in line 510' 1 || fail "$end: the program did not stop at the question"
+  else
+    kill -s "${end#SIG}" "$program_pid"
+    end_keys
+    wait_for_end $((128 + $(kill -l "${end#SIG}")))
+  fi
+  cmp "$work/out/direct.bin" "$work/out/ends$n.bin" || fail "$end: the job differs from the bytes sent"
+  [ "$(finished_jobs "ends$n")" = 1 ] || fail "$end: not one job: $(lpstat -W completed -o "ends$n")"
+  [ -z "$(lpstat -o "ends$n" 2>/dev/null)" ] || fail "$end: a job was left: $(lpstat -o "ends$n")"
+done
+
+# A queue that takes no more jobs when the report is complete (its one job held, and a limit of
+# one job): the user is told at once, and Enter submits the same report again, in full, once.
 stop_cupsd
-type_keys 'n'
-wait_until "the screen cleared at the end" shown 'Proof read another file' 1
-wait_until "the prompt of the refused job" waiting_for_key
-type_keys '\r'
-wait_until "the first prompt" shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 1
-wait_until "the prompt for the second refusal" waiting_for_key
+echo "MaxJobsPerPrinter 1" >>"$work/conf/cupsd.conf"
 start_cupsd || fail "cupsd did not start again"
+add_queue busy "$work/out/busy.bin"
+hold_a_job() { lp -d busy -H indefinite "$work/run/essay.txt" >/dev/null || fail "lp -H"; }
+hold_a_job
+start_program "lp:busy"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "the report" shown 'Please wait......Printing' 1
+wait_until "the prompt of the refused job" waiting_for_key
+cancel -a busy || fail "cancel -a busy"
 type_keys '\r'
+wait_for_job busy "$work/out/busy.bin"
+type_keys 'n'
 end_keys
 wait_for_end
-shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 2 || fail "the second refusal was not shown"
-wait_for_job retry "$work/out/retry.bin"
-cmp "$work/out/direct.bin" "$work/out/retry.bin" || fail "the retried job differs from the bytes sent"
-completed=$(lpstat -W completed -o retry 2>/dev/null | wc -l)
-[ "$completed" = 1 ] || fail "the retried job was printed $completed times: $(lpstat -W completed -o retry)"
+shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 1 || fail "the refusal was not shown"
+cmp "$work/out/direct.bin" "$work/out/busy.bin" || fail "the retried job differs from the bytes sent"
+[ "$(finished_jobs busy)" = 2 ] || fail "not the held job and one report: $(lpstat -W completed -o busy)"
 
-# The spooler goes away for good: the report is not lost without a word.
-add_queue gone "$work/out/gone.bin"
-start_program "lp:gone"
+# The queue never takes the job and the input ends at the prompt: the report is not lost
+# without a word, and no job of the program's is left behind.
+hold_a_job
+start_program "lp:busy"
 type_keys ' essay.txt\r\r\rp\r'
-wait_until "a job created at the opening" job_queued gone
-wait_until "the another-file question" waiting_for_key
-stop_cupsd
-type_keys 'n'
-wait_until "the screen cleared at the end" shown 'Proof read another file' 1
+wait_until "the report" shown 'Please wait......Printing' 1
 wait_until "the prompt of the refused job" waiting_for_key
 end_keys
 wait_for_end
 shown 'DEVICE NOT READY. FIX AND PRESS ENTER.' 1 || fail "the refused job was not reported"
 shown 'Input past end of file in line 65' 1 || fail "the end of the input at the prompt did not stop the program"
+[ "$(lpstat -o busy 2>/dev/null | wc -l)" = 1 ] || fail "a job was left: $(lpstat -o busy)"
+cancel -a busy
 
 echo "ok"

@@ -167,6 +167,25 @@ TEST_F(FlowFixture, PrinterOutOfPaperMidReportResendsTheFailedLineWhole) {
   EXPECT_EQ(printers.sent(1), expected);
 }
 
+// A printer whose close fails at the end (a printer file on a full disk) is a printer failure,
+// with the printer's prompt; Enter closes it again, and the run ends normally.
+TEST_F(FlowFixture, PrinterCloseFailureAsksToFixThePrinterAndClosesAgain) {
+  add_file("F.TXT", kText);
+  printers.close_error = ENOSPC;
+  printers.spooled = true;  // the port keeps what it could not make sure of
+  keys.type(
+      " f.txt\r\r\r"
+      "p\r"
+      "n"
+      "\r");
+  keys.on_key[13] = [&] { printers.close_error = 0; };  // the Enter at the trap's prompt
+  run();
+  EXPECT_EQ(row_starting("DEVICE NOT READY."), "DEVICE NOT READY. FIX AND PRESS ENTER.");
+  EXPECT_FALSE(shown("BAD DISK")) << all_screens();
+  EXPECT_EQ(printers.closes, 2);
+  EXPECT_NE(printers.sent(1).find("Reader index level: 6.24"), std::string::npos);
+}
+
 TEST_F(FlowFixture, NewFileNameReplacesTheTitleOnEveryFile) {
   add_file("REAL.TXT", kText);
   keys.type(

@@ -299,6 +299,15 @@ std::optional<std::string> find_in(Tree tree, const std::string& dir,
   return std::nullopt;
 }
 
+// As find_in; a component ending in a single "." not found so is the name without it.
+std::optional<std::string> find_component(Tree tree, const std::string& dir,
+                                          const std::string& component) {
+  std::optional<std::string> found = find_in(tree, dir, component);
+  const std::size_t n = component.size();
+  if (found || n < 2 || component[n - 1] != '.' || component[n - 2] == '.') return found;
+  return find_in(tree, dir, component.substr(0, n - 1));
+}
+
 enum class HostResult { kFile, kNoDirectory, kNotFound, kIsDirectory };
 
 // Opens a canonical name inside the sandbox and checks what it reaches: the tree when the name
@@ -325,7 +334,8 @@ void check_host(const scribo::CanonicalName& name, std::string_view typed) {
   std::string path;  // host path below the sandbox
   for (std::size_t k = 0; k + 1 < parts.size() && want == HostResult::kFile; ++k) {
     if (parts[k].empty()) continue;
-    const std::optional<std::string> n = find_in(tree, path.empty() ? "" : path + "/", parts[k]);
+    const std::optional<std::string> n =
+        find_component(tree, path.empty() ? "" : path + "/", parts[k]);
     if (!n || !is_directory(tree, path.empty() ? *n : path + "/" + *n)) {
       want = HostResult::kNoDirectory;
     } else {
@@ -336,7 +346,7 @@ void check_host(const scribo::CanonicalName& name, std::string_view typed) {
     if (parts.back().empty()) {
       want = HostResult::kIsDirectory;
     } else if (const std::optional<std::string> n =
-                   find_in(tree, path.empty() ? "" : path + "/", parts.back())) {
+                   find_component(tree, path.empty() ? "" : path + "/", parts.back())) {
       path = path.empty() ? *n : path + "/" + *n;
       if (is_directory(tree, path)) want = HostResult::kIsDirectory;
     } else {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,6 +175,22 @@ TEST_F(HostFilesTest, FindsNamesExactlyThenIgnoringCaseThenByAlias) {
   EXPECT_EQ(open_code(name("MEETIN~3.TXT")), 53);
 }
 
+// An empty extension is no extension: "NAME." is the file NAME, unless a host file keeps the
+// dot in its name; directories on the way alike.
+TEST_F(HostFilesTest, NameWithAnEmptyExtensionIsTheNameWithoutIt) {
+  write("letter", "plain");
+  write("memo.", "dotted");
+  write("memo", "undotted");
+  std::filesystem::create_directory(dir_ + "/drafts");
+  write("drafts/a.txt", "draft");
+  EXPECT_EQ(read_file("LETTER."), "plain");
+  EXPECT_EQ(read_file("MEMO."), "dotted");
+  EXPECT_EQ(read_file("MEMO"), "undotted");
+  EXPECT_EQ(read_file("DRAFTS.\\A.TXT"), "draft");
+  EXPECT_EQ(open_code(name("NOSUCH.")), 53);
+  EXPECT_EQ(open_code(name("LETTER.T")), 53);
+}
+
 TEST_F(HostFilesTest, AliasesLeaveBlanksAndDotsOutOfTheirSixCharacters) {
   std::filesystem::create_directory(dir_ + "/My Documents");
   write("My Documents/a.txt", "mine");
@@ -307,6 +325,32 @@ TEST_F(HostFilesTest, CharacterDevicesAndFifosAreReadByteByByte) {
   writer.join();
   EXPECT_EQ(out, std::string("hi\x1a!", 4));  // 26 is data on a device
   channels.close_channel(1);
+}
+
+// A read that is interrupted again and again, never delivering, gives up as a drive that is not
+// ready, and the next read asks again.
+TEST_F(HostFilesTest, ReadInterruptedForEverIsNotReady) {
+  const std::string fifo = dir_ + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int holder = ::open(fifo.c_str(), O_RDWR);  // a writer that never writes
+  ASSERT_GE(holder, 0);
+  channels.open_channel(1, name("PIPE"), ChannelMode::kInput);
+  struct sigaction tick {};
+  tick.sa_handler = [](int) {};  // no SA_RESTART: each tick interrupts the read
+  sigemptyset(&tick.sa_mask);
+  struct sigaction before {};
+  ASSERT_EQ(::sigaction(SIGALRM, &tick, &before), 0);
+  const itimerval every_ms{{0, 1000}, {0, 1000}};
+  ::setitimer(ITIMER_REAL, &every_ms, nullptr);
+  const int code = code_of([&] { channels.read_char(1); });
+  const itimerval off{};
+  ::setitimer(ITIMER_REAL, &off, nullptr);
+  ::sigaction(SIGALRM, &before, nullptr);
+  EXPECT_EQ(code, 71);
+  ASSERT_EQ(::write(holder, "z", 1), 1);
+  EXPECT_EQ(channels.read_char(1), 'z');
+  channels.close_channel(1);
+  ::close(holder);
 }
 
 TEST_F(HostFilesTest, TerminalIsRawWhileOpenAndRestoredAtClose) {

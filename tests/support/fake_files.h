@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host_files.h"
+#include "platform/printer_file.h"
 #include "platform/printer_port.h"
 #include "platform/read_ahead.h"
 #include "platform/standard_output.h"
@@ -188,6 +189,53 @@ class FakePrinters : public PrinterPorts {
   };
 
   std::string sent_[3];
+};
+
+// A printer file held in memory, as a file system that keeps appended bytes in its cache until
+// they are synced: a sync that fails (`sync_error`) loses every byte since the last good one.
+// `close_error` makes the close fail.
+class FakeFileSink : public FileSink {
+ public:
+  struct State {
+    std::string content;
+    std::size_t synced = 0;
+    int sync_error = 0;
+    int close_error = 0;
+    int syncs = 0;
+    bool closed = false;
+  };
+  explicit FakeFileSink(State& state) : state_(state) {}
+
+  std::uint64_t size() override { return state_.content.size(); }
+  void append(std::uint8_t byte) override { state_.content += static_cast<char>(byte); }
+  void sync() override {
+    ++state_.syncs;
+    if (state_.sync_error != 0) {
+      state_.content.resize(state_.synced);
+      throw HostError(state_.sync_error);
+    }
+    state_.synced = state_.content.size();
+  }
+  void cut_back(std::uint64_t size) override {
+    state_.content.resize(size);
+    state_.synced = std::min<std::size_t>(state_.synced, size);
+  }
+  void close() override {
+    state_.closed = true;
+    if (state_.close_error != 0) throw HostError(state_.close_error);
+  }
+
+ private:
+  State& state_;
+};
+
+// Printer 1 is a file held by a FakeFileSink.
+class FakeFilePrinters : public PrinterPorts {
+ public:
+  std::unique_ptr<PrinterPort> open(int) override {
+    return std::make_unique<PrinterFile>(std::make_unique<FakeFileSink>(file));
+  }
+  FakeFileSink::State file;
 };
 
 // Standard output that keeps what it is sent; `error` makes every write fail.

@@ -1,0 +1,141 @@
+// A printer that takes no byte: a FIFO whose reader holds it open and never reads, already
+// full. The program gives up on the byte after its deadline and asks the user to fix the
+// printer; Enter, once the reader reads again, sends the line again, and Ctrl+Break, even while
+// the program still waits on the printer, ends the run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/harness/run_program.h"
+#include "tests/harness/vt_harness.h"
+#include "tests/harness/vt_steps.h"
+
+namespace scribo::e2e {
+namespace {
+
+constexpr const char* kEssay = "The cat sat. The dog ran far away.";
+// Longer than the printer's deadline, so that a program that never gives up fails the test.
+constexpr int kPromptWithinMs = 20000;
+
+// A FIFO printer whose one reader is this test: full until drain() is called.
+class StalledPrinter {
+ public:
+  explicit StalledPrinter(const TempDir& dir) : path_(dir.path() + "/lpt") {
+    ::mkfifo(path_.c_str(), 0600);
+    reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
+    const int filler = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    const char byte = 'x';
+    while (::write(filler, &byte, 1) == 1) ++filled_;
+    ::close(filler);
+  }
+  ~StalledPrinter() { ::close(reader_); }
+  StalledPrinter(const StalledPrinter&) = delete;
+  StalledPrinter& operator=(const StalledPrinter&) = delete;
+
+  const std::string& path() const { return path_; }
+  bool ready() const { return reader_ >= 0 && filled_ > 0; }
+  // Everything the printer got after it was filled.
+  const std::string& drain() {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(reader_, buffer, sizeof buffer)) > 0) {
+      const auto take = static_cast<std::size_t>(n);
+      const std::size_t skip = std::min(take, filled_ - skipped_);
+      skipped_ += skip;
+      received_.append(buffer + skip, take - skip);
+    }
+    return received_;
+  }
+
+ private:
+  std::string path_;
+  int reader_ = -1;
+  std::size_t filled_ = 0;
+  std::size_t skipped_ = 0;
+  std::string received_;
+};
+
+// What the program sends to a printer that takes every byte.
+std::string report_bytes() {
+  TempDir dir;
+  dir.write("essay.txt", kEssay);
+  const ProgramRun run = run_headless(" essay.txt\r\r\rp\rn", dir.path(),
+                                      {{"SCRIBOMETRIX_LPT1", dir.path() + "/printout"}});
+  EXPECT_EQ(run.status, 0) << run.err;
+  return dir.read("printout");
+}
+
+// The program in a terminal, from the title to the report on the printer.
+void print_to(VtSession& vt) {
+  to_output_choice(vt, "essay.txt");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  vt.type("p");
+  ASSERT_TRUE(vt.wait_for_text("Turn on printer and press ENTER")) << vt.screen_text();
+  vt.type("\r");
+}
+
+VtOptions options_for(const TempDir& dir, const StalledPrinter& printer) {
+  VtOptions options;
+  options.cwd = dir.path();
+  options.env = {{"SCRIBOMETRIX_LPT1", printer.path()}};
+  return options;
+}
+
+TEST(StalledPrinter, NotReadyAfterTheDeadlineAndTheLineIsSentAgain) {
+  const std::string expected = report_bytes();
+  ASSERT_NE(expected.find("** ANALYSIS **"), std::string::npos);
+  TempDir dir;
+  dir.write("essay.txt", kEssay);
+  StalledPrinter printer(dir);
+  ASSERT_TRUE(printer.ready());
+  VtSession vt(options_for(dir, printer));
+  print_to(vt);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(vt.wait_for_text("DEVICE NOT READY. FIX AND PRESS ENTER.", kPromptWithinMs))
+      << vt.screen_text();
+  // The heading's first blank was refused: nothing of the report has gone.
+  EXPECT_EQ(printer.drain(), "");
+  vt.type("\r");
+  ASSERT_TRUE(vt.wait_until(
+      [&] {
+        printer.drain();
+        return vt.screen_text().find("Proof read another file Y/N:") != std::string::npos;
+      },
+      kPromptWithinMs))
+      << vt.screen_text();
+  EXPECT_EQ(printer.drain(), expected);
+  vt.type("n");
+  const int status = vt.wait_exit(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(StalledPrinter, CtrlBreakWhileItWaitsEndsTheRun) {
+  TempDir dir;
+  dir.write("essay.txt", kEssay);
+  StalledPrinter printer(dir);
+  ASSERT_TRUE(printer.ready());
+  VtSession vt(options_for(dir, printer));
+  print_to(vt);
+  ASSERT_FALSE(HasFatalFailure());
+  // The report's screen is cleared, and the program waits on the printer's first byte.
+  ASSERT_TRUE(vt.wait_until([&] {
+    return vt.screen_text().find("Turn on printer") == std::string::npos;
+  })) << vt.screen_text();
+  vt.settle();
+  vt.signal(SIGINT);  // Ctrl+Break
+  ASSERT_TRUE(vt.wait_for_text("*Break*", kPromptWithinMs)) << vt.screen_text();
+  EXPECT_NE(vt.screen_text().find("DEVICE NOT READY. FIX AND PRESS ENTER."), std::string::npos);
+  ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
+  vt.settle(1000);  // keys typed during the stop's pause are dropped
+  vt.type(" ");
+  const int status = vt.wait_exit(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+}  // namespace
+}  // namespace scribo::e2e
