@@ -16,7 +16,7 @@ PREFIX     ?= /usr/local
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    clang libclang-rt-14-dev clang-tidy cppcheck git
-PACKAGE_PACKAGES = dpkg-dev debhelper file git
+PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
                    g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
