@@ -24,7 +24,8 @@ else
   echo "FAIL: installing a package needs root or sudo without a password prompt"
   exit 1
 fi
-for tool in dpkg dpkg-deb dpkg-query dpkg-buildpackage dpkg-parsechangelog dh lintian flock file make; do
+for tool in dpkg dpkg-deb dpkg-query dpkg-buildpackage dpkg-parsechangelog dh lintian flock file \
+    make; do
   command -v "$tool" >/dev/null ||
     { echo "FAIL: $tool is not installed (make test SCRIBO_PACKAGE_TEST=1 installs it)"; exit 1; }
 done
@@ -54,11 +55,14 @@ trap "exit 1" INT TERM HUP
 
 # The version, the copyright and the licence each have one home upstream; debian/ must agree.
 version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
-project_version=$(sed -n 's/^project(scribometrix VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+project_version=$(sed -n 's/^project(scribometrix VERSION \([0-9.]*\).*/\1/p' \
+  "$source_dir/CMakeLists.txt")
 [ "$version" = "$project_version" ] ||
   fail "debian/changelog is at $version, CMakeLists.txt at $project_version"
 licence_text() { sed -n '/^Permission is hereby granted/,$p' "$1"; }
-copyright_text() { sed -n '/^License: Expat$/,/^$/p' "$1" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//'; }
+copyright_text() {
+  sed -n '/^License: Expat$/,/^$/p' "$1" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//'
+}
 cmp -s <(licence_text "$source_dir/LICENSE") <(copyright_text "$source_dir/debian/copyright") ||
   fail "the licence in debian/copyright differs from LICENSE"
 holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")

@@ -28,7 +28,8 @@ run_hidden() {  # SETTING KEYS
     LD_PRELOAD=$hider SCRIBO_REFUSED_LIBRARIES=$work/refused SCRIBOMETRIX_LPT1=$1 \
       timeout 60 "$binary") >"$work/screens" 2>&1
   local status=$?
-  [ "$status" = 0 ] || fail "${1:-no setting}: the program ended with $status: $(tail -n 5 "$work/screens")"
+  [ "$status" = 0 ] ||
+    fail "${1:-no setting}: the program ended with $status: $(tail -n 5 "$work/screens")"
 }
 
 run_hidden "" ' essay.txt\r\r\rsn'
