@@ -146,7 +146,8 @@ clean:
 # in headless Chromium is part of `make test` and `make e2e` (CTest web.browser).
 WEB_BUILD    ?= build-wasm
 WEB_SITE     ?= build-web
-WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium fonts-dejavu-core
+# Chromium's setuid sandbox: a user in a chroot cannot make the namespaces of its own sandbox.
+WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium chromium-sandbox fonts-dejavu-core
 # The browser test is one of the whole-program tests: it needs these before the build is configured.
 TEST_PACKAGES += $(WEB_PACKAGES)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
