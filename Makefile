@@ -1,6 +1,9 @@
-# Set-up and everyday commands. `make run` and `make test` work on a fresh Debian machine: they
-# first install the packages they need that are missing (as root, or through sudo, without their
-# recommendations). On a machine without make, `tools/make` installs it first.
+# Building and everyday commands. `make` (`make all`) only builds, and `make install` only
+# installs what is built: neither installs a Debian package. The targets that do say so: `make
+# deps`, `make test-deps` and `make package-deps` install the packages missing (as root, or
+# through sudo, without their recommendations), and the README's two lines, `make run` and
+# `make test`, do it first, so they work on a fresh Debian machine. On a machine without make,
+# `tools/make` installs it first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
@@ -14,28 +17,36 @@ BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
                    nlohmann-json3-dev
-PACKAGE_PACKAGES = dpkg-dev file
+PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
                    g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
-# The Debian package test installs the package into /usr and removes it again: it runs only when
-# asked, `make test SCRIBO_PACKAGE_TEST=1` (as root or through sudo).
+# The Debian package test builds the packages, installs one into /usr and removes it again: it
+# runs only when asked, `make test SCRIBO_PACKAGE_TEST=1` (as root or through sudo).
 ifeq ($(SCRIBO_PACKAGE_TEST),1)
 TEST_PACKAGES += $(PACKAGE_PACKAGES) $(LINT_PACKAGES)
 CTEST_SELECT   =
-export SCRIBO_PACKAGE_TEST
+export SCRIBO_PACKAGE_TEST JOBS
 else
 CTEST_SELECT   = -LE package
 endif
 
-CONFIGURE = cmake -S . -B $(BUILD)
+# The project's own builds treat every warning as an error; the option is off by default, and
+# so in the Debian package's build.
+CONFIGURE = cmake -S . -B $(BUILD) -DSCRIBO_WERROR=ON
 CTEST     = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps test-deps program configure build run test unit asan e2e fuzz lint bench clean \
-        install package screenshots cross-test
+.PHONY: all deps test-deps package-deps program configure build run test unit asan e2e fuzz \
+        lint bench clean install uninstall package screenshots cross-test
 
-all: build
+# Prerequisites are made one after another, in the order written: packages before the build.
+.NOTPARALLEL:
+
+# What is configured in $(BUILD), or the program alone where nothing is configured yet.
+all:
+	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE) -DSCRIBO_TESTS=OFF
+	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
 	@tools/install-packages $(BUILD_PACKAGES)
@@ -43,37 +54,40 @@ deps:
 test-deps:
 	@tools/install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
 
+package-deps:
+	@tools/install-packages $(BUILD_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libvterm-dev
+
 # The program alone, built quietly: standard output carries nothing but the program's screens.
-program: deps
+program:
 	@[ -f $(BUILD)/CMakeCache.txt ] || $(CONFIGURE) -DSCRIBO_TESTS=OFF >/dev/null
 	@echo "building $(BUILD)/scribometrix" >&2
 	@cmake --build $(BUILD) -j $(JOBS) --target scribometrix >/dev/null
 
-run: program
+run: deps program
 	@$(BUILD)/scribometrix
 
 # Configured with the tests on every call, so that a library or tool installed since is found;
 # a library the tests need that is still missing stops the configuration, naming it.
-configure: test-deps
+configure:
 	$(CONFIGURE) -DSCRIBO_TESTS=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-unit: build
+unit: test-deps build
 	cd $(BUILD) && $(CTEST) -L unit
 
-e2e: build
+e2e: test-deps build
 	cd $(BUILD) && $(CTEST) -L e2e $(CTEST_SELECT)
 
 asan: test-deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSCRIBO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSCRIBO_SANITIZE=ON -DSCRIBO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target scribo_unit_tests
 	cd $(ASAN_BUILD) && $(CTEST) -L unit
 
 # Every test once, with no fixed-time work: each fuzz target replays its corpus (timed fuzzing
 # is `make fuzz`), and clang-tidy looks at what changed since main (SCRIBO_LINT_ALL=1: at all).
-test: build
+test: test-deps build
 	cd $(BUILD) && $(CTEST) $(CTEST_SELECT)
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=0
@@ -84,7 +98,7 @@ test: build
 # $(FUZZ_BUILD)/fuzz-artifacts. FUZZ_SECONDS=0 replays each corpus once.
 fuzz: test-deps
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DSCRIBO_FUZZ=ON -DSCRIBO_TESTS=OFF
+	  -DSCRIBO_FUZZ=ON -DSCRIBO_TESTS=OFF -DSCRIBO_WERROR=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	tests/fuzz/run_fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -97,25 +111,33 @@ cross-test: test-deps build
 
 # The layer table, clang-format, shellcheck, clang-tidy (.clang-tidy) and cppcheck; any finding
 # fails (tools/lint).
-lint: configure
+lint: test-deps configure
 	tools/lint $(BUILD)
 
 # Speed and memory figures against wc and cat (docs/performance.md); never part of `make test`.
-bench: configure
+bench: test-deps configure
 	BUILD=$(BUILD) bench/run
 
-# `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs.
+# The optimised program, stripped, with its manual page, changelog and copyright file:
+# `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs, and the
+# folders are GNUInstallDirs' (cmake -DCMAKE_INSTALL_MANDIR=... changes one). `make uninstall`
+# removes exactly what the last install wrote ($(BUILD)/install_manifest.txt), given the same
+# DESTDIR.
 install: program
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-# The Debian package, written as $(BUILD)/scribometrix_*.deb.
-package: program
-	@tools/install-packages $(PACKAGE_PACKAGES)
-	$(CONFIGURE)
-	cd $(BUILD) && cpack -G DEB
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
+
+# The Debian package, built by dpkg-buildpackage from debian/ in a copy of this tree
+# ($(BUILD)/package/), with its tests; written as $(BUILD)/scribometrix_<version>_<arch>.deb.
+# `make package-deps` installs what it needs.
+package:
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" tools/build-package $(BUILD)/package
+	cp $(BUILD)/package/scribometrix_*.deb $(BUILD)/
 
 # Regenerates the README's pictures in docs/images/ from the real program in a pseudo-terminal.
-screenshots: configure
+screenshots: test-deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target scribometrix screenshots_tool
 	$(BUILD)/screenshots_tool $(BUILD)/scribometrix docs/images
 
@@ -130,7 +152,9 @@ clean:
 # web.browser).
 WEB_BUILD    ?= build-wasm
 WEB_SITE     ?= build-web
-WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium firefox-esr fonts-dejavu-core
+# Chromium's setuid sandbox: a user in a chroot cannot make the namespaces of its own sandbox.
+WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium chromium-sandbox firefox-esr \
+                fonts-dejavu-core
 # The browser test is one of the whole-program tests: it needs these before the build is configured.
 TEST_PACKAGES += $(WEB_PACKAGES)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
@@ -149,13 +173,14 @@ web/node_modules/.package-lock.json: web/package-lock.json
 	touch $@
 
 web: web-deps
-	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DSCRIBO_SITE_DIR=$(CURDIR)/$(WEB_SITE)
+	$(WEB_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DSCRIBO_SITE_DIR=$(CURDIR)/$(WEB_SITE) \
+	  -DSCRIBO_WERROR=ON
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 test e2e: web
 
 # The page as the test leaves it at a report, for the README.
-web-screenshot: web build
+web-screenshot: test-deps web build
 	node web/test/browser_test.mjs --site $(WEB_SITE) --native $(BUILD)/scribometrix \
 	  --screenshot docs/images/web.png
 

@@ -1,11 +1,13 @@
 #!/bin/bash
-# The Debian package holds the program, its manual page, changelog and copyright and nothing
-# else, is lintian-clean, installs them system-wide, runs, and removes them again. It really
-# installs into /usr, so it runs only when asked (SCRIBO_PACKAGE_TEST=1), as root or through
-# sudo; it leaves the system as it found it, also when a check fails.
+# The Debian packages as a packager and a user meet them: the source package and the binary
+# package build with dpkg-buildpackage from debian/, both are lintian-clean (pedantic, failing
+# on info), two builds in two directories at two times give the same .deb byte for byte, the
+# package holds the program, its manual page, changelog and copyright file and nothing else,
+# installs system-wide, runs and is removed again; and `make install` / `make uninstall` in a
+# DESTDIR install the stripped program and remove exactly that. It really installs into /usr,
+# so it runs only when asked (SCRIBO_PACKAGE_TEST=1), as root or through sudo; it leaves the
+# system as it found it, also when a check fails.
 set -uo pipefail
-binary=$1
-build_dir=$(cd "$(dirname "$binary")" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -22,11 +24,11 @@ else
   echo "FAIL: installing a package needs root or sudo without a password prompt"
   exit 1
 fi
-for tool in dpkg dpkg-deb dpkg-query cpack flock lintian; do
+for tool in dpkg dpkg-deb dpkg-query dpkg-buildpackage dpkg-parsechangelog dh lintian flock file \
+    make; do
   command -v "$tool" >/dev/null ||
     { echo "FAIL: $tool is not installed (make test SCRIBO_PACKAGE_TEST=1 installs it)"; exit 1; }
 done
-[ -f "$build_dir/CPackConfig.cmake" ] || { echo "FAIL: no CPackConfig.cmake in $build_dir"; exit 1; }
 
 work=$(mktemp -d)
 export TMPDIR=$work  # lintian and dpkg-deb keep their scratch files here too
@@ -42,12 +44,110 @@ dpkg_retry() {
   cat "$work/dpkg.log"
   return 1
 }
+# shellcheck disable=SC2317  # run by the trap
 cleanup() {
   if [ "$installed_here" = 1 ] && installed; then dpkg_retry --purge scribometrix; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap "exit 1" INT TERM HUP
+
+# The version, the copyright and the licence each have one home upstream; debian/ must agree.
+version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+project_version=$(sed -n 's/^project(scribometrix VERSION \([0-9.]*\).*/\1/p' \
+  "$source_dir/CMakeLists.txt")
+[ "$version" = "$project_version" ] ||
+  fail "debian/changelog is at $version, CMakeLists.txt at $project_version"
+licence_text() { sed -n '/^Permission is hereby granted/,$p' "$1"; }
+copyright_text() {
+  sed -n '/^License: Expat$/,/^$/p' "$1" | tail -n +2 | sed -e 's/^ //' -e 's/^\.$//'
+}
+cmp -s <(licence_text "$source_dir/LICENSE") <(copyright_text "$source_dir/debian/copyright") ||
+  fail "the licence in debian/copyright differs from LICENSE"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+grep -qx "Copyright: $holder" "$source_dir/debian/copyright" ||
+  fail "debian/copyright does not name the holder of LICENSE, '$holder'"
+
+# What Debian checks in a package: no error, no warning, no information tag, pedantic on.
+lint() {  # CHANGES-FILE
+  lintian --pedantic --fail-on error,warning,info "$1" >"$work/lintian.log" 2>&1 ||
+    fail "lintian on $(basename "$1"): $(grep -v 'root privileges' "$work/lintian.log")"
+}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+build() {  # DIR DPKG-BUILDPACKAGE-OPTION...
+  local dir=$1
+  shift
+  "$source_dir/tools/build-package" "$dir" "$@" >"$work/build.log" 2>&1 ||
+    { tail -n 60 "$work/build.log"; echo "FAIL: dpkg-buildpackage $* failed in $dir"; exit 1; }
+}
+
+build "$work/source" -us -uc -S
+[ -f "$work/source/scribometrix_${version}.dsc" ] || fail "no scribometrix_${version}.dsc"
+lint "$work/source/scribometrix_${version}_source.changes"
+
+# Two binary builds: the first with its tests, the second a while later in a longer path, without
+# them, with another umask. The packages are the same byte for byte, debug symbols included.
+start=$(date +%s)
+DEB_BUILD_OPTIONS="parallel=$jobs" build "$work/first"
+echo "dpkg-buildpackage -b with the tests: $(( $(date +%s) - start ))s"
+sleep 1
+(umask 0002 && DEB_BUILD_OPTIONS="parallel=$jobs nocheck" DEB_BUILD_PROFILES=nocheck \
+  build "$work/second/a/longer/path")
+mapfile -t debs < <(cd "$work/first" && ls ./*.deb)
+[ ${#debs[@]} = 2 ] || fail "the build wrote ${debs[*]}, not the package and its debug symbols"
+for deb in "${debs[@]}"; do
+  cmp "$work/first/$deb" "$work/second/a/longer/path/$deb" ||
+    fail "$deb differs between the two builds"
+done
+changes=("$work"/first/scribometrix_"$version"_*.changes)
+lint "${changes[0]}"
+debs=("$work"/first/scribometrix_"$version"_*.deb)
+deb=${debs[0]}
+[ -f "$deb" ] || { echo "FAIL: no scribometrix_${version}_*.deb"; exit 1; }
+
+[ "$(dpkg-deb -f "$deb" Package)" = scribometrix ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Recommends)" = libcups2 ] || fail "the package does not recommend libcups2"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
+expected="./usr/bin/scribometrix ./usr/share/doc/scribometrix/changelog.gz"
+expected+=" ./usr/share/doc/scribometrix/copyright ./usr/share/man/man1/scribometrix.1.gz "
+[ "$files" = "$expected" ] || fail "the package holds: $files"
+
+# The newest changelog entry is this version, signed by the package's maintainer.
+mkdir "$work/root"
+dpkg-deb -x "$deb" "$work/root"
+top=$(zcat "$work/root/usr/share/doc/scribometrix/changelog.gz" | head -n 1)
+[ "$top" = "scribometrix ($version) unstable; urgency=medium" ] ||
+  fail "the newest changelog entry is '$top'"
+signed=$(zcat "$work/root/usr/share/doc/scribometrix/changelog.gz" | grep -m 1 '^ -- ')
+[[ "$signed" == " -- $(dpkg-deb -f "$deb" Maintainer)  "* ]] ||
+  fail "the changelog is signed '$signed', the maintainer is '$(dpkg-deb -f "$deb" Maintainer)'"
+cmp -s <(zcat "$work/root/usr/share/man/man1/scribometrix.1.gz") "$source_dir/docs/scribometrix.1" ||
+  fail "the packaged manual page differs from docs/scribometrix.1"
+
+# `make install` of the build just made, staged in a DESTDIR: the stripped program, its manual
+# page, changelog and copyright file; then `make uninstall` removes exactly those.
+build_dir=$(echo "$work"/first/scribometrix-"$version"/obj-*)
+stage=$work/stage
+staged() { make -C "$source_dir" --no-print-directory "$1" BUILD="$build_dir" DESTDIR="$stage" \
+             PREFIX=/usr/local JOBS="$jobs" >>"$work/install.log" 2>&1; }
+if staged install; then
+  files=$(cd "$stage" && find . ! -type d | sort | tr '\n' ' ')
+  expected="./usr/local/bin/scribometrix ./usr/local/share/doc/scribometrix/changelog.gz"
+  expected+=" ./usr/local/share/doc/scribometrix/copyright"
+  expected+=" ./usr/local/share/man/man1/scribometrix.1.gz "
+  [ "$files" = "$expected" ] || fail "make install wrote: $files"
+  file "$stage/usr/local/bin/scribometrix" | grep -q ', stripped' ||
+    fail "make install kept the debugging symbols: $(file "$stage/usr/local/bin/scribometrix")"
+  if staged uninstall; then
+    left=$(find "$stage" ! -type d)
+    [ -z "$left" ] || fail "make uninstall left: $left"
+    [ -e "$stage/usr/local/share/doc/scribometrix" ] && fail "make uninstall left the doc folder"
+  else
+    fail "make uninstall: $(tail -n 20 "$work/install.log")"
+  fi
+else
+  fail "make install: $(tail -n 20 "$work/install.log")"
+fi
 
 # Build trees of several people may run this at once: one system-wide install at a time, held
 # by a lock on dpkg's own directory (dpkg itself locks files inside it), so no file is left.
@@ -59,36 +159,6 @@ if installed || [ -e /usr/bin/scribometrix ] || compgen -G '/usr/share/man/man1/
   echo "FAIL: scribometrix is already installed on this system; remove it to run this test"
   exit 1
 fi
-
-cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
-  { cat "$work/cpack.log"; echo "FAIL: cpack failed"; exit 1; }
-debs=("$work"/scribometrix_*.deb)
-[ -f "${debs[0]}" ] || { echo "FAIL: cpack wrote no scribometrix_*.deb"; exit 1; }
-deb=${debs[0]}
-
-[ "$(dpkg-deb -f "$deb" Package)" = scribometrix ] || fail "package name"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/bin/scribometrix ./usr/share/doc/scribometrix/changelog.gz"
-expected+=" ./usr/share/doc/scribometrix/copyright ./usr/share/man/man1/scribometrix.1.gz "
-[ "$files" = "$expected" ] || fail "the package holds: $files"
-
-# The newest changelog entry is this version, signed by the package's maintainer.
-mkdir "$work/root"
-dpkg-deb -x "$deb" "$work/root"
-top=$(zcat "$work/root/usr/share/doc/scribometrix/changelog.gz" | head -n 1)
-[ "$top" = "scribometrix ($(dpkg-deb -f "$deb" Version)) unstable; urgency=medium" ] ||
-  fail "the newest changelog entry is '$top'"
-signed=$(zcat "$work/root/usr/share/doc/scribometrix/changelog.gz" | grep -m 1 '^ -- ')
-[[ "$signed" == " -- $(dpkg-deb -f "$deb" Maintainer)  "* ]] ||
-  fail "the changelog is signed '$signed', the maintainer is '$(dpkg-deb -f "$deb" Maintainer)'"
-cmp -s <(zcat "$work/root/usr/share/man/man1/scribometrix.1.gz") "$source_dir/docs/scribometrix.1" ||
-  fail "the packaged manual page differs from docs/scribometrix.1"
-grep -qx 'License: Expat' "$work/root/usr/share/doc/scribometrix/copyright" ||
-  fail "the copyright file names no licence"
-
-# What Debian checks in a package: no error, no warning.
-lintian --fail-on error,warning "$deb" \
-  >"$work/lintian.log" 2>&1 || fail "lintian: $(cat "$work/lintian.log")"
 
 installed_here=1
 if dpkg_retry -i "$deb"; then

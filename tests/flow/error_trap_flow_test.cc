@@ -176,9 +176,9 @@ TEST_F(FlowFixture, PrinterCloseFailureAsksToFixThePrinterAndClosesAgain) {
   keys.type(
       " f.txt\r\r\r"
       "p\r"
-      "n"
-      "\r");
-  keys.on_key[13] = [&] { printers.close_error = 0; };  // the Enter at the trap's prompt
+      "n");
+  // The Enter at the trap's prompt, after the user has fixed the printer.
+  keys.fix_then_type([&] { printers.close_error = 0; }, "\r");
   run();
   EXPECT_EQ(row_starting("DEVICE NOT READY."), "DEVICE NOT READY. FIX AND PRESS ENTER.");
   EXPECT_FALSE(shown("BAD DISK")) << all_screens();
