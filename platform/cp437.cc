@@ -37,7 +37,7 @@ constexpr char32_t kHighGlyphs[129] = {
 };
 
 struct Tables {
-  std::array<std::string, 256> utf8;
+  GlyphTable utf8;
   std::array<std::pair<char32_t, std::uint8_t>, 256> by_code_point;
   Tables() {
     for (int c = 0; c < 256; ++c) {
@@ -86,6 +86,27 @@ char32_t cp437_to_unicode(std::uint8_t code) {
 
 std::string_view cp437_utf8(std::uint8_t code) {
   return tables().utf8[code];
+}
+
+const GlyphTable& cp437_utf8_glyphs() {
+  return tables().utf8;
+}
+
+char cp437_ascii_stand_in(std::uint8_t code) {
+  if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code == 0 || code == 255) return ' ';
+  switch (code) {
+    case 179:  // │
+    case 186:  // ║
+      return '|';
+    case 196:  // ─
+      return '-';
+    case 205:  // ═
+      return '=';
+    default:
+      // The rest of 179-218 are corners and crossings of the frames.
+      return code >= 179 && code <= 218 ? '+' : '?';
+  }
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {

@@ -4,84 +4,21 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/named_keys.h"
 
 namespace scribo {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
 
-// Modifier bits as the terminals count them (their parameter is 1 + these bits); meta counts as
-// Alt.
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
-
-// The keys that terminals send as sequences and the PC codes each gives alone and with Shift,
-// Ctrl or Alt; 0 means the PC has no key text for that combination.
-struct PcCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-enum Named : std::uint8_t {
-  kNoKey,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kBackTab,
-  kCentre,  // keypad 5 with Num Lock off
-  kNamedCount,
-};
-
-constexpr PcCodes kCodes[kNamedCount] = {
-    {0, 0, 0, 0},          // no key
-    {72, 72, 0, 0},        // Up
-    {80, 80, 0, 0},        // Down
-    {75, 75, 115, 0},      // Left
-    {77, 77, 116, 0},      // Right
-    {71, 71, 119, 0},      // Home
-    {79, 79, 117, 0},      // End
-    {73, 73, 132, 0},      // PgUp
-    {81, 81, 118, 0},      // PgDn
-    {82, 82, 0, 0},        // Ins
-    {83, 83, 0, 0},        // Del
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
-    {15, 15, 0, 0},        // Shift+Tab (the sequence itself means Shift)
-    {0, 0, 0, 0},          // keypad 5
-};
+using enum KeyName;
+constexpr int kShift = kModShift, kAlt = kModAlt, kCtrl = kModCtrl, kMeta = kModMeta;
 
 // `CSI n ~` (and rxvt's `CSI n ^`, `CSI n $`, `CSI n @`): the VT220 numbers. rxvt and the Linux
 // console send Shift+F3 to Shift+F10 as F13 to F20.
 struct TildeKey {
   std::uint8_t number;
-  Named key;
+  KeyName key;
   std::uint8_t mods;
 };
 
@@ -97,7 +34,7 @@ constexpr TildeKey kTildeKeys[] = {
 // Final bytes of `CSI` and `SS3` key sequences.
 struct FinalKey {
   std::uint8_t final;
-  Named key;
+  KeyName key;
   std::uint8_t mods;
 };
 
@@ -169,19 +106,8 @@ constexpr DecodedKey swallow(std::size_t consumed) {
   return {consumed, std::nullopt};
 }
 
-Key named_key(Named key, int mods) {
-  const PcCodes& codes = kCodes[key];
-  std::uint8_t code;
-  if (mods & (kAlt | kMeta)) {
-    code = codes.alt;
-  } else if (mods & kCtrl) {
-    code = codes.ctrl;
-  } else if (mods & kShift) {
-    code = codes.shift;
-  } else {
-    code = codes.plain;
-  }
-  return code == 0 ? Key::silent() : Key::extended(code);
+Key named_key(KeyName key, int mods) {
+  return pc_key(key, mods);
 }
 
 // Alt with the key that types `c`: the letters, digits, minus and equals have PC codes.
@@ -354,8 +280,7 @@ DecodedKey csi(std::span<const std::uint8_t> b, std::size_t at, bool complete, i
   if (at < b.size() && b[at] == '[') {
     if (at + 1 >= b.size()) return complete ? swallow(b.size()) : need_more();
     const std::uint8_t f = b[at + 1];
-    if (f >= 'A' && f <= 'E')
-      return give(at + 2, named_key(static_cast<Named>(kF1 + (f - 'A')), extra));
+    if (f >= 'A' && f <= 'E') return give(at + 2, named_key(function_key(1 + (f - 'A')), extra));
     return swallow(at + 2);
   }
   std::size_t i = at;
@@ -406,9 +331,61 @@ Key alt_control(std::uint8_t c) {
   }
 }
 
-DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
+// `ESC P` followed by a parameter byte: a device control string, ended by ST (`ESC \`) or
+// BEL. Only the terminal sends one, answering a request; it is no key.
+DecodedKey device_control(std::span<const std::uint8_t> b, bool complete) {
+  for (std::size_t i = 2; i < b.size(); ++i) {
+    const bool bel = b[i] == 7;
+    if (!bel && b[i] != kEsc) continue;
+    if (!bel && i + 1 >= b.size()) return complete ? swallow(b.size()) : need_more();
+    if (!bel && b[i + 1] != '\\') return swallow(i);  // broken off by another sequence
+    DecodedKey d = swallow(bel ? i + 1 : i + 2);
+    // DECRQSS of the cursor style: `1 $ r <n> SP q`.
+    const std::span<const std::uint8_t> body = b.subspan(2, i - 2);
+    constexpr std::string_view kValid = "1$r";
+    if (body.size() >= kValid.size() + 2 &&
+        std::equal(kValid.begin(), kValid.end(), body.begin()) && body[body.size() - 2] == ' ' &&
+        body.back() == 'q') {
+      int style = 0;
+      bool digits = true;
+      for (std::size_t k = kValid.size(); k + 2 < body.size(); ++k) {
+        digits &= body[k] >= '0' && body[k] <= '9';
+        style = std::min(style * 10 + (body[k] - '0'), 99);
+      }
+      if (digits) d.cursor_style = style;
+    }
+    return d;
+  }
+  return complete ? swallow(b.size()) : need_more();
+}
+
+// The terminal's own key sequence at the front of `b`, the longest that matches; none when the
+// bytes match no sequence, or may still become one.
+DecodedKey own_key(std::span<const std::uint8_t> b, bool complete, const TerminalInput& input,
+                   bool& may_grow) {
+  std::size_t best = 0;
+  Key key;
+  may_grow = false;
+  for (const auto& [sequence, k] : input.keys) {
+    const std::size_t n = sequence.size();
+    const std::size_t common = std::min(n, b.size());
+    if (std::memcmp(sequence.data(), b.data(), common) != 0) continue;
+    if (n > b.size()) {
+      may_grow = true;
+    } else if (n > best) {
+      best = n;
+      key = k;
+    }
+  }
+  if (may_grow && !complete) return need_more();
+  may_grow = false;
+  return best > 0 ? give(best, key) : need_more();
+}
+
+DecodedKey escape(std::span<const std::uint8_t> b, bool complete, const TerminalInput* input) {
   if (b.size() == 1) return complete ? give(1, Key::character(27)) : need_more();
   const std::uint8_t c = b[1];
+  if (c == 'P' && b.size() > 2 && b[2] >= 0x20 && b[2] <= 0x3F) return device_control(b, complete);
   if (c == '[') {
     if (b.size() == 2 && complete) return give(2, Key::silent());  // Alt+[
     return csi(b, 2, complete, 0);
@@ -427,6 +404,7 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
     return give(1, Key::character(27));
   }
   if (c >= 0x80) {
+    if (input != nullptr && input->eight_bit) return give(2, Key::silent());
     DecodedKey inner = utf8(b.subspan(1), complete);
     if (inner.consumed == 0) return need_more();
     return give(inner.consumed + 1, Key::silent());  // Alt with a non-ASCII character
@@ -437,12 +415,24 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
 
 }  // namespace
 
-DecodedKey decode_key(std::span<const std::uint8_t> bytes, bool complete) {
+DecodedKey decode_key(std::span<const std::uint8_t> bytes, bool complete,
+                      const TerminalInput* input) {
   const std::uint8_t b = bytes[0];
-  if (b == kEsc) return escape(bytes, complete);
+  if (b == kEsc) {
+    if (input != nullptr && !input->keys.empty()) {
+      bool may_grow = false;
+      const DecodedKey own = own_key(bytes, complete, *input, may_grow);
+      if (own.consumed > 0 || may_grow) return own;
+    }
+    return escape(bytes, complete, input);
+  }
   if (b == 0) return give(1, Key::extended(3));  // Ctrl+2, Ctrl+Space
   if (b == 127 || b == 8) return give(1, Key::character(8));
   if (b < 0x80) return give(1, Key::character(b));
+  if (input != nullptr && input->eight_bit) {
+    const std::uint8_t code = input->high_bytes[b - 0x80];
+    return code == 0 ? swallow(1) : give(1, Key::character(code));
+  }
   return utf8(bytes, complete);
 }
 
@@ -483,10 +473,11 @@ std::optional<Key> KeyDecoder::next(bool resolve) {
     }
   }
   while (pos_ < end_) {
-    const DecodedKey d =
-        decode_key(std::span<const std::uint8_t>(buffer_.data() + pos_, end_ - pos_), resolve);
+    const DecodedKey d = decode_key(
+        std::span<const std::uint8_t>(buffer_.data() + pos_, end_ - pos_), resolve, &input_);
     if (d.consumed == 0) return std::nullopt;
     pos_ += d.consumed;
+    if (d.cursor_style >= 0) cursor_style_ = d.cursor_style;
     if (d.key) return d.key;
   }
   return std::nullopt;

@@ -22,10 +22,28 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
   // The Linux console reads DECSCUSR as garbage; it has its own sequence.
   const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   traits.cursor_shapes = linux_console ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr;
-  // A stock xterm sends Alt+a as the byte 0xE1 unless asked otherwise; the terminals that call
-  // themselves xterm take the request or ignore it.
-  traits.meta_sends_escape = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+  traits.meta_sends_escape = asks_meta_sends_escape(term);
   return traits;
+}
+
+bool asks_meta_sends_escape(const char* term) {
+  // A stock xterm and mlterm send Alt+a as the byte 0xE1 unless asked otherwise; kitty calls
+  // itself xterm but sends Esc already and complains of the request. The first prefix that
+  // matches decides.
+  struct Rule {
+    const char* prefix;
+    bool ask;
+  };
+  constexpr Rule kRules[] = {
+      {"xterm-kitty", false},
+      {"xterm", true},
+      {"mlterm", true},
+  };
+  if (term == nullptr) return false;
+  for (const Rule& rule : kRules) {
+    if (std::strncmp(term, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.ask;
+  }
+  return false;
 }
 
 }  // namespace scribo

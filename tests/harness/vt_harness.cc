@@ -44,9 +44,9 @@ std::vector<std::uint32_t> code_points(const std::string& s) {
 
 }  // namespace
 
-VtEmulator::VtEmulator(int rows, int columns) {
+VtEmulator::VtEmulator(int rows, int columns, bool utf8) : utf8_(utf8) {
   vt_ = vterm_new(rows, columns);
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   keep_scrollback(true);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -62,7 +62,7 @@ void VtEmulator::write(std::string_view bytes) {
   // cut off at the end waits for the rest.
   held_ += bytes;
   std::size_t cut = held_.size();
-  for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+  for (std::size_t back = 1; utf8_ && back <= 3 && back <= held_.size(); ++back) {
     const auto b = static_cast<unsigned char>(held_[held_.size() - back]);
     if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
     const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
@@ -106,7 +106,14 @@ std::string VtEmulator::pending_output() {
   return out;
 }
 
-VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, options.columns) {
+std::string VtEmulator::ask(std::string_view query) {
+  pending_output();
+  write(query);
+  return pending_output();
+}
+
+VtSession::VtSession(const VtOptions& options)
+    : VtEmulator(options.rows, options.columns, options.utf8), answers_(options.answers) {
   keep_scrollback(options.keep_scrollback);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
@@ -126,6 +133,11 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
   // Everything the child needs is made before fork(): it only calls async-signal-safe functions.
   Environment set{{"TERM", options.term}};
   std::vector<std::string> unset;
+  if (options.locale.empty()) {
+    unset.insert(unset.end(), {"LC_ALL", "LC_CTYPE", "LANG"});
+  } else {
+    set.emplace_back("LC_ALL", options.locale);
+  }
   if (options.colorterm.empty()) {
     unset.emplace_back("COLORTERM");
   } else {
@@ -243,7 +255,7 @@ long VtSession::pump(int timeout_ms) {
     break;
   }
   const std::string replies = pending_output();  // answers the emulator owes the program
-  if (!replies.empty() && !closed_) send_bytes(replies);
+  if (!replies.empty() && !closed_ && answers_) send_bytes(replies);
   return total == 0 && closed_ ? -1 : total;
 }
 

@@ -25,6 +25,12 @@ struct VtOptions {
   int columns = 80;
   std::string term = "xterm-256color";
   std::string colorterm;  // empty: COLORTERM unset
+  // The locale the program runs in, as LC_ALL; empty: LC_ALL, LC_CTYPE and LANG unset.
+  std::string locale = "C.UTF-8";
+  // The terminal reads UTF-8; without it, one byte per character, and 0x80-0x9F as controls.
+  bool utf8 = true;
+  // The terminal answers the program's questions (cursor position, modes, cursor style).
+  bool answers = true;
   std::string cwd = ".";
   std::string stdin_file;    // standard input redirected from this file instead of the terminal
   bool close_stdin = false;  // standard input closed at start
@@ -62,7 +68,7 @@ struct VtCell {
 // from 1.
 class VtEmulator {
  public:
-  VtEmulator(int rows, int columns);
+  VtEmulator(int rows, int columns, bool utf8 = true);
   virtual ~VtEmulator();
   VtEmulator(const VtEmulator&) = delete;
   VtEmulator& operator=(const VtEmulator&) = delete;
@@ -84,6 +90,9 @@ class VtEmulator {
   // Lines the terminal pushed into its scrollback, oldest first.
   const std::vector<std::string>& scrollback() const { return scrollback_; }
 
+  // What the terminal answers to `query` (a mode or a setting asked for), kept from the program.
+  std::string ask(std::string_view query);
+
   // The bytes the terminal sends for a key.
   std::string encode_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   std::string encode_function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
@@ -103,6 +112,7 @@ class VtEmulator {
   static int on_bell(void* user);
   static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
 
+  bool utf8_ = true;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
@@ -165,6 +175,7 @@ class VtSession : public VtEmulator {
   pid_t pid_ = -1;
   int status_ = -1;
   bool closed_ = false;
+  bool answers_ = true;
   termios initial_modes_{};
   std::string received_;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);

@@ -104,6 +104,94 @@ TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
   }
 }
 
+// What each terminal sends, in its keypad-transmit mode, for the keys of the line editor: Ins,
+// Del, Home, End, Left, Right, Ctrl+Left, Ctrl+Right, Ctrl+Home, Ctrl+End, F1, Shift+Tab and
+// the keypad's Enter, as their terminfo entries record them.
+TEST(KeyDecoder, LineEditorKeysOfEachTerminal) {
+  struct TerminalCase {
+    const char* terminal;
+    const char* bytes;
+    std::vector<Key> keys;
+  };
+  const std::vector<Key> all = {X(82),  X(83),  X(71),  X(79), X(75), X(77), X(115),
+                                X(116), X(119), X(117), X(59), X(15), C(13)};
+  // Without Ctrl+Home of its own (st, screen: Home), Ctrl+Left and Ctrl+Right (the Linux
+  // console: Left and Right), or keypad Enter (st, tmux, screen, the Linux console: Enter).
+  const std::vector<TerminalCase> cases = {
+      {"xterm, VTE, mlterm",
+       "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\033OM",
+       all},
+      {"kitty",
+       "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\r",
+       all},
+      {"rxvt-unicode",
+       "\033[2~\033[3~\033[7~\033[8~\033[D\033[C\033Od\033Oc\033[7^\033[8^\033[11~\033[Z\033OM",
+       all},
+      {"st",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1~\033[1;5F\033OP\033[Z"
+       "\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
+        C(13)}},
+      {"tmux",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\r",
+       all},
+      {"GNU screen",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1~\033[1;5F\033OP\033[Z"
+       "\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
+        C(13)}},
+      {"Linux console",
+       "\033[2~\033[3~\033[1~\033[4~\033[D\033[C\033[D\033[C\033[1~\033[4~\033[[A\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(75), X(77), X(71), X(79), X(59), C(13)}},
+  };
+  for (const TerminalCase& c : cases) {
+    EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys)) << c.terminal;
+  }
+}
+
+// The terminal's own keys win over the built-in table; its answers are no keys; a terminal that
+// is not UTF-8 types one byte per character.
+TEST(KeyDecoder, TerminalsOwnKeysAnswersAndCharset) {
+  TerminalInput linux_console;
+  linux_console.keys = {{"\033\t", X(15)}, {"\033[[A", X(59)}};
+  auto decode_with = [](const TerminalInput& input, std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.set_input(input);
+    decoder.feed(bytes);
+    std::vector<Key> keys;
+    while (std::optional<Key> k = decoder.next(true)) keys.push_back(*k);
+    return describe(keys);
+  };
+  EXPECT_EQ(decode_with(linux_console, "\033\t\033[[A\033\r"), describe({X(15), X(59), kSilent}));
+  // A sequence of the terminal's own still waiting for its rest.
+  KeyDecoder decoder;
+  decoder.set_input(linux_console);
+  decoder.feed("\033[[");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("A");
+  EXPECT_EQ(decoder.next(false), X(59));
+
+  // The answer to a question for the cursor style, valid or not, and other strings of the
+  // terminal's own: swallowed, never typed; Alt+P alone is still Alt+P.
+  KeyDecoder answers;
+  answers.feed("\033P1$r4 q\033\\a\033P0$r\033\\b\033P>|xterm(388)\033\\c");
+  EXPECT_EQ(answers.next(true), C('a'));
+  EXPECT_EQ(answers.take_cursor_style(), 4);
+  EXPECT_EQ(answers.next(true), C('b'));
+  EXPECT_EQ(answers.next(true), C('c'));
+  EXPECT_EQ(answers.take_cursor_style(), -1);
+  EXPECT_EQ(describe(decode_all("\033P")), describe({X(25)}));
+
+  TerminalInput latin1;
+  latin1.eight_bit = true;
+  latin1.high_bytes[0xE9 - 0x80] = 130;
+  // Bytes of characters the table lacks are swallowed one by one.
+  EXPECT_EQ(decode_with(latin1, "\xe9\xc3\xa9\033\xe9x"), describe({C(130), kSilent, C('x')}));
+}
+
 TEST(KeyDecoder, SingleBytesAndUtf8) {
   const std::vector<Case> cases = {
       {"a Z~", {C('a'), C(' '), C('Z'), C('~')}},
