@@ -120,18 +120,33 @@ void TerminalRenderer::hide_cursor_for_drawing(std::string& out) {
   }
 }
 
+std::string TerminalRenderer::notice_text(int columns, int rows) {
+  std::string text = kNotice;
+  text += " (now ";
+  append_number(text, columns);
+  text += " x ";
+  append_number(text, rows);
+  text += ')';
+  return text;
+}
+
 void TerminalRenderer::render_notice(std::string& out) {
   if (notice_shown_) return;
   notice_shown_ = true;
   repaint_ = true;
   out += "\x1b[0m\x1b[H\x1b[2J";
   out += kHideCursor;
-  const int length = static_cast<int>(std::strlen(kNotice));
-  const int shown = columns_ < length ? (columns_ > 0 ? columns_ : 0) : length;
-  const int row = rows_ > 1 ? (rows_ + 1) / 2 : 1;
-  const int column = columns_ > shown ? (columns_ - shown) / 2 + 1 : 1;
-  append_cup(out, row, column);
-  out.append(kNotice, static_cast<std::size_t>(shown));
+  // The size asked for and the size there is, then how to leave, each line centred and cut to
+  // the window; the second only where there is a row for it.
+  const std::string lines[] = {notice_text(columns_, rows_), kNoticeStop};
+  const int first_row = rows_ > 1 ? (rows_ + 1) / 2 : 1;
+  for (int k = 0; k < 2 && first_row + k <= std::max(rows_, 1); ++k) {
+    const int length = static_cast<int>(lines[k].size());
+    const int shown = columns_ < length ? (columns_ > 0 ? columns_ : 0) : length;
+    const int column = columns_ > shown ? (columns_ - shown) / 2 + 1 : 1;
+    append_cup(out, first_row + k, column);
+    out.append(lines[k], 0, static_cast<std::size_t>(shown));
+  }
   sgr_ = -1;
   cursor_row_ = cursor_column_ = 0;
   cursor_visible_ = 0;

@@ -54,7 +54,11 @@ class TerminalRenderer {
                                                         : screen.cursor_column;
   }
 
+  // The notice of a window smaller than the screen: the size asked for, the size there is,
+  // then how to leave (Ctrl+C breaks off at every prompt, and the title leads to one).
   static constexpr const char* kNotice = "Please enlarge the window to 80 x 25";
+  static constexpr const char* kNoticeStop = "Ctrl+C at a prompt stops the program";
+  static std::string notice_text(int columns, int rows);
 
  private:
   void render_notice(std::string& out);
