@@ -34,6 +34,8 @@ void TerminalRenderer::set_size(int columns, int rows) {
 std::string TerminalRenderer::take_over_modes(const TerminalTraits& traits, bool first) {
   std::string out = traits.keypad_on;
   if (traits.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
+  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
+  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
   // The cursor in the text grey, as the PC draws it: in a terminal's own cursor colour it may
   // hardly show on the blue.
   if (traits.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
@@ -44,6 +46,8 @@ std::string TerminalRenderer::take_over_modes(const TerminalTraits& traits, bool
 std::string TerminalRenderer::hand_back_modes(const TerminalTraits& traits, int cursor_style) {
   std::string out = traits.keypad_off;
   if (traits.meta_sends_escape) out += "\x1b[?1036r";
+  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
+  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
   if (traits.cursor_colour) out += "\x1b]112\a";
   if (traits.cursor_shapes == CursorShapes::kLinuxConsole) {
     out += "\x1b[?0c";

@@ -22,28 +22,31 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
   // The Linux console reads DECSCUSR as garbage; it has its own sequence.
   const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   traits.cursor_shapes = linux_console ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr;
-  traits.meta_sends_escape = asks_meta_sends_escape(term);
+  const TerminalRequests requests = terminal_requests(term);
+  traits.meta_sends_escape = requests.meta_sends_escape;
+  traits.key_reports = requests.key_reports;
   return traits;
 }
 
-bool asks_meta_sends_escape(const char* term) {
+TerminalRequests terminal_requests(const char* term) {
   // A stock xterm and mlterm send Alt+a as the byte 0xE1 unless asked otherwise; kitty calls
-  // itself xterm but sends Esc already and complains of the request. The first prefix that
-  // matches decides.
+  // itself xterm but sends Esc already, complains of the request, and has a keyboard protocol
+  // of its own, which foot shares. Every other terminal is left as it is.
   struct Rule {
     const char* prefix;
-    bool ask;
+    TerminalRequests requests;
   };
   constexpr Rule kRules[] = {
-      {"xterm-kitty", false},
-      {"xterm", true},
-      {"mlterm", true},
+      {"xterm-kitty", {false, KeyReports::kKittyKeyboard}},
+      {"xterm", {true, KeyReports::kModifyOtherKeys}},
+      {"mlterm", {true, KeyReports::kLegacy}},
+      {"foot", {false, KeyReports::kKittyKeyboard}},
   };
-  if (term == nullptr) return false;
+  if (term == nullptr) return {};
   for (const Rule& rule : kRules) {
-    if (std::strncmp(term, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.ask;
+    if (std::strncmp(term, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.requests;
   }
-  return false;
+  return {};
 }
 
 }  // namespace scribo

@@ -10,6 +10,11 @@ namespace scribo {
 // `CSI ? n c`.
 enum class CursorShapes : unsigned char { kDecscusr, kLinuxConsole };
 
+// How the terminal is asked to report the keys that legacy terminals send alike (Ctrl+Enter
+// as Enter): not at all, by xterm's modifyOtherKeys, or by the kitty keyboard protocol's
+// disambiguate flag.
+enum class KeyReports : unsigned char { kLegacy, kModifyOtherKeys, kKittyKeyboard };
+
 // What the terminal at hand can do, as far as drawing cares.
 struct TerminalTraits {
   ColourMode colours = ColourMode::k8;
@@ -18,6 +23,7 @@ struct TerminalTraits {
   // xterm's metaSendsEscape (`CSI ? 1036 h`), saved and restored around the run, so that Alt
   // arrives as Esc followed by the key.
   bool meta_sends_escape = false;
+  KeyReports key_reports = KeyReports::kLegacy;
   // The terminal's keypad-transmit mode and its end (terminfo's smkx, rmkx): sent at every
   // take-over and hand-back, so that the keys send what the entry describes.
   std::string keypad_on, keypad_off;
@@ -27,9 +33,15 @@ struct TerminalTraits {
   bool ask_cursor_style = false;
 };
 
-// Whether `term` (null when unset) is asked to send Alt as Esc followed by the key: the
-// terminals that send Alt as a set eighth bit unless asked, and take the request.
-bool asks_meta_sends_escape(const char* term);
+// What `term` (null when unset) is asked for at the start of a run, by the first rule of one
+// table whose prefix it starts with: Alt as Esc followed by the key for the terminals that
+// send Alt as a set eighth bit unless asked and take the request, and the key reports that
+// tell Ctrl+Enter from Enter where the terminal offers them.
+struct TerminalRequests {
+  bool meta_sends_escape = false;
+  KeyReports key_reports = KeyReports::kLegacy;
+};
+TerminalRequests terminal_requests(const char* term);
 
 // The traits from what the environment and the terminfo entry say: `colorterm` and `term` are
 // the variables (null when unset), `colours` terminfo's colour count (negative when unknown),

@@ -103,6 +103,7 @@ TerminalDescription describe_terminal(const char* term, const char* colorterm, i
   d.traits.scroll_region = chosen.scroll_region;
   d.traits.cursor_shapes = chosen.cursor_shapes;
   d.traits.meta_sends_escape = chosen.meta_sends_escape;
+  d.traits.key_reports = chosen.key_reports;
   // rxvt-unicode and kitty take a cursor colour that their entries do not mention.
   d.traits.cursor_colour =
       cursor_colour || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");

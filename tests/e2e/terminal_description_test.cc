@@ -129,6 +129,45 @@ TEST(TerminalDescription, KeysOfTheEntryAreDecoded) {
   }
 }
 
+// Where the terminal offers a way to tell Ctrl+Enter from Enter, it is asked for it and its
+// Ctrl+Enter does nothing at a prompt; elsewhere Ctrl+Enter arrives as Enter.
+TEST(TerminalDescription, CtrlEnterToldFromEnterWhereTheTerminalCan) {
+  struct Case {
+    const char* term;
+    const char* ask;  // the request, and its reset at every hand-back
+    const char* reset;
+    const char* ctrl_enter;
+    const char* keypad_enter;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "\x1b[>4;1m", "\x1b[>4m", "\x1b[27;5;13~", "\x1bOM"},
+      {"xterm-kitty", "\x1b[>1u", "\x1b[<u", "\x1b[13;5u", "\x1b[57414u"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    VtOptions options;
+    options.term = c.term;
+    VtSession vt(options);
+    to_file_prompt(vt);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_LT(vt.received().find(c.ask), vt.received().find("Press SpaceBar"));
+    vt.send_bytes(std::string("ab") + c.ctrl_enter + "c");
+    ASSERT_TRUE(vt.wait_for_text_at(12, 42, "abc")) << vt.screen_text();
+    vt.send_bytes(c.keypad_enter);
+    ASSERT_TRUE(vt.wait_for_text_at(14, 30, "Drive\\path:? ")) << vt.screen_text();
+    ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
+    EXPECT_GT(vt.received().rfind(c.reset), vt.received().rfind(c.ask));
+    expect_handed_back_exactly(vt, options);
+  }
+  // st offers neither: nothing is asked of it.
+  VtOptions options;
+  options.term = "st-256color";
+  VtSession vt(options);
+  to_file_prompt(vt);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(vt.received().find("\x1b[>"), std::string::npos);
+}
+
 TEST(TerminalDescription, TerminalWithoutCursorAddressingIsRefused) {
   VtOptions options;
   options.term = "dumb";

@@ -94,7 +94,15 @@ TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
       {"\033[50;5u\033[13;5u\033[105;5u\033[109;5u\033[91;5u", {X(3), C(10), C(9), C(13), C(27)}},
       {"\033[97;3u\033[49;3u\033[13;3u\033[13;2u\033[9;2u", {X(30), X(120), kSilent, C(13), X(15)}},
       {"\033[27;5;50~\033[27;5;13~\033[127;5u\033[49;5u", {X(3), C(10), C(127), kSilent}},
-      {"\033[233u\033[57399u", {C(130), kSilent}},  // é; a key of the keypad's private range
+      {"\033[233u\033[57441u", {C(130), kSilent}},  // é; Shift alone, of the private range
+      // kitty's keypad: digits, Enter (with Ctrl: Ctrl+Enter), the cursor block, keypad 5.
+      {"\033[57399u\033[57408u\033[57414u\033[57414;5u\033[57417u\033[57425u\033[57427u",
+       {C('0'), C('9'), C(13), C(10), X(75), X(82), kSilent}},
+      // The forms kitty's disambiguate flag gives the keys legacy terminals send alike.
+      {"\033[27u\033[13;5u\033[99;5u\033[105;5u\033[9;5u\033[127;2u",
+       {C(27), C(10), C(3), C(9), kSilent, C(8)}},
+      // xterm's modifyOtherKeys: Ctrl+Enter, Shift+Enter, Ctrl+Tab, Ctrl+Backspace.
+      {"\033[27;5;13~\033[27;2;13~\033[27;5;9~\033[27;5;127~", {C(10), C(13), kSilent, C(127)}},
       // Sequences the program never asked for are swallowed whole.
       {"\033[<0;10;5M\033[200~\033[I\033[2 qx", {C('x')}},
       {"\033[99~\033Oz\033[1;5Xy", {C('y')}},

@@ -19,7 +19,7 @@ std::optional<Key> decode_one(const std::string& bytes, const TerminalInput* inp
 
 // Every key the entries name means what they name it, and the built-in decoding agrees but for
 // the sequences listed: an entry adds what the built-in table cannot know.
-TEST(TerminalDescription, KeysOfRealEntries) {
+TEST(TerminfoEntry, KeysOfRealEntries) {
   struct Case {
     const char* term;
     std::size_t at_least;  // the entry names that many keys
@@ -53,7 +53,7 @@ TEST(TerminalDescription, KeysOfRealEntries) {
   }
 }
 
-TEST(TerminalDescription, KeypadModeAddressingAndCursorColour) {
+TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
   struct Case {
     const char* term;
     const char* keypad_on;
