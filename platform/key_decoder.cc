@@ -414,7 +414,11 @@ DecodedKey own_key(std::span<const std::uint8_t> b, bool complete, const Termina
 DecodedKey escape(std::span<const std::uint8_t> b, bool complete, const TerminalInput* input) {
   if (b.size() == 1) return complete ? give(1, Key::character(27)) : need_more();
   const std::uint8_t c = b[1];
-  if (c == 'P' && b.size() > 2 && b[2] >= 0x20 && b[2] <= 0x3F) return device_control(b, complete);
+  if (c == 'P') {
+    // Alt+P, or the start of a device control string.
+    if (b.size() == 2 && !complete) return need_more();
+    if (b.size() > 2 && b[2] >= 0x20 && b[2] <= 0x3F) return device_control(b, complete);
+  }
   if (c == '[') {
     if (b.size() == 2 && complete) return give(2, Key::silent());  // Alt+[
     return csi(b, 2, complete, 0);

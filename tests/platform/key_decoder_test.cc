@@ -192,6 +192,12 @@ TEST(KeyDecoder, TerminalsOwnKeysAnswersAndCharset) {
   EXPECT_EQ(answers.next(true), C('c'));
   EXPECT_EQ(answers.take_cursor_style(), -1);
   EXPECT_EQ(describe(decode_all("\033P")), describe({X(25)}));
+  // An answer cut between two reads right after its Esc P is still an answer.
+  answers.feed("\033P");
+  EXPECT_EQ(answers.next(false), std::nullopt);
+  answers.feed("1$r2 q\033\\d");
+  EXPECT_EQ(answers.next(false), C('d'));
+  EXPECT_EQ(answers.take_cursor_style(), 2);
 
   TerminalInput latin1;
   latin1.eight_bit = true;
