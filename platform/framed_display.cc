@@ -4,7 +4,7 @@
 
 namespace scribo {
 
-FramedDisplay::FramedDisplay(TerminalTraits traits)
+FramedDisplay::FramedDisplay(const TerminalTraits& traits)
     : renderer_(traits), pacer_(echo_pace(), TerminalRenderer::kFrameSeconds) {
   frame_.reserve(64 * 1024);
 }

@@ -39,7 +39,7 @@ class FramedDisplay : public Display {
   static double seconds_now();
 
  protected:
-  explicit FramedDisplay(TerminalTraits traits);
+  explicit FramedDisplay(const TerminalTraits& traits);
 
   // Draws the latest screen again, if there is one yet.
   void redraw() {
