@@ -122,37 +122,12 @@ Key alt_key(char32_t c) {
   return Key::silent();
 }
 
-// The keypad's keys in the kitty keyboard protocol, from 57399 on: what each types, or the key
-// it is with Num Lock off.
-struct KittyKeypadKey {
-  char typed;
-  KeyName key;
-};
-
-constexpr std::uint32_t kKittyKeypadFirst = 57399;
-constexpr KittyKeypadKey kKittyKeypad[] = {
-    {'0', kNone}, {'1', kNone}, {'2', kNone}, {'3', kNone},  {'4', kNone}, {'5', kNone},
-    {'6', kNone}, {'7', kNone}, {'8', kNone}, {'9', kNone},  {'.', kNone}, {'/', kNone},
-    {'*', kNone}, {'-', kNone}, {'+', kNone}, {'\r', kNone}, {'=', kNone}, {',', kNone},
-    {0, kLeft},   {0, kRight},  {0, kUp},     {0, kDown},    {0, kPgUp},   {0, kPgDn},
-    {0, kHome},   {0, kEnd},    {0, kIns},    {0, kDel},     {0, kCentre},
-};
-
-Key character_key(std::uint32_t c, int mods);
-
-// A key of the kitty protocol's keypad range, or none for a code outside it.
-std::optional<Key> kitty_keypad_key(std::uint32_t c, int mods) {
-  if (c < kKittyKeypadFirst || c - kKittyKeypadFirst >= std::size(kKittyKeypad)) {
-    return std::nullopt;
-  }
-  const KittyKeypadKey& k = kKittyKeypad[c - kKittyKeypadFirst];
-  if (k.typed == 0) return named_key(k.key, mods);
-  return character_key(static_cast<std::uint8_t>(k.typed), mods);
-}
-
 // A key named by its Unicode code point with modifiers (`CSI code;mods u`, `CSI 27;mods;code ~`).
 Key character_key(std::uint32_t c, int mods) {
-  if (const std::optional<Key> keypad = kitty_keypad_key(c, mods)) return *keypad;
+  if (const std::optional<KeypadMeaning> keypad = kitty_keypad_key(c)) {
+    if (keypad->typed == 0) return named_key(keypad->key, mods);
+    c = static_cast<std::uint8_t>(keypad->typed);
+  }
   if (mods & (kAlt | kMeta)) return alt_key(c);
   if (mods & kCtrl) {
     if (c >= 'a' && c <= 'z') return Key::character(static_cast<std::uint8_t>(c - 'a' + 1));
@@ -369,20 +344,7 @@ DecodedKey device_control(std::span<const std::uint8_t> b, bool complete) {
     if (!bel && i + 1 >= b.size()) return complete ? swallow(b.size()) : need_more();
     if (!bel && b[i + 1] != '\\') return swallow(i);  // broken off by another sequence
     DecodedKey d = swallow(bel ? i + 1 : i + 2);
-    // DECRQSS of the cursor style: `1 $ r <n> SP q`.
-    const std::span<const std::uint8_t> body = b.subspan(2, i - 2);
-    constexpr std::string_view kValid = "1$r";
-    if (body.size() >= kValid.size() + 2 &&
-        std::equal(kValid.begin(), kValid.end(), body.begin()) && body[body.size() - 2] == ' ' &&
-        body.back() == 'q') {
-      int style = 0;
-      bool digits = true;
-      for (std::size_t k = kValid.size(); k + 2 < body.size(); ++k) {
-        digits &= body[k] >= '0' && body[k] <= '9';
-        style = std::min(style * 10 + (body[k] - '0'), 99);
-      }
-      if (digits) d.cursor_style = style;
-    }
+    d.cursor_style = reported_cursor_style(b.subspan(2, i - 2));
     return d;
   }
   return complete ? swallow(b.size()) : need_more();

@@ -1,6 +1,11 @@
-// The PC codes of the keys that terminals send as sequences, alone and with a modifier.
+// The PC codes of the keys that terminals send as sequences, alone and with a modifier, and
+// the forms in which terminals report keys and their cursor.
 
 #include "platform/named_keys.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
 
 namespace scribo {
 namespace {
@@ -39,7 +44,40 @@ constexpr PcCodes kCodes[] = {
     {0, 0, 0, 0},          // keypad 5
 };
 
+constexpr std::uint32_t kKittyKeypadFirst = 57399;
+constexpr KeypadMeaning kKittyKeypad[] = {
+    {'0', KeyName::kNone}, {'1', KeyName::kNone}, {'2', KeyName::kNone}, {'3', KeyName::kNone},
+    {'4', KeyName::kNone}, {'5', KeyName::kNone}, {'6', KeyName::kNone}, {'7', KeyName::kNone},
+    {'8', KeyName::kNone}, {'9', KeyName::kNone}, {'.', KeyName::kNone}, {'/', KeyName::kNone},
+    {'*', KeyName::kNone}, {'-', KeyName::kNone}, {'+', KeyName::kNone}, {'\r', KeyName::kNone},
+    {'=', KeyName::kNone}, {',', KeyName::kNone}, {0, KeyName::kLeft},   {0, KeyName::kRight},
+    {0, KeyName::kUp},     {0, KeyName::kDown},   {0, KeyName::kPgUp},   {0, KeyName::kPgDn},
+    {0, KeyName::kHome},   {0, KeyName::kEnd},    {0, KeyName::kIns},    {0, KeyName::kDel},
+    {0, KeyName::kCentre},
+};
+
 }  // namespace
+
+std::optional<KeypadMeaning> kitty_keypad_key(std::uint32_t code) {
+  if (code < kKittyKeypadFirst || code - kKittyKeypadFirst >= std::size(kKittyKeypad)) {
+    return std::nullopt;
+  }
+  return kKittyKeypad[code - kKittyKeypadFirst];
+}
+
+int reported_cursor_style(std::span<const std::uint8_t> body) {
+  constexpr std::string_view kValid = "1$r";
+  if (body.size() < kValid.size() + 2 || !std::equal(kValid.begin(), kValid.end(), body.begin()) ||
+      body[body.size() - 2] != ' ' || body.back() != 'q') {
+    return -1;
+  }
+  int style = 0;
+  for (std::size_t k = kValid.size(); k + 2 < body.size(); ++k) {
+    if (body[k] < '0' || body[k] > '9') return -1;
+    style = std::min(style * 10 + (body[k] - '0'), 99);
+  }
+  return style;
+}
 
 Key pc_key(KeyName key, int modifiers) {
   if (key == KeyName::kEnter) {

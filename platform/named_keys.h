@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 
 #include "platform/keys.h"
 
 namespace scribo {
 
-// The keys that terminals send as sequences rather than as characters.
+// The keys that terminals send as sequences rather than as characters, and what terminals
+// report of them.
 enum class KeyName : std::uint8_t {
   kNone,
   kUp,
@@ -48,5 +51,19 @@ Key pc_key(KeyName key, int modifiers);
 constexpr KeyName function_key(int n) {
   return static_cast<KeyName>(static_cast<int>(KeyName::kF1) + n - 1);
 }
+
+// A key of the numeric keypad: the character it types, or (typed 0) the key it is with Num Lock
+// off.
+struct KeypadMeaning {
+  char typed;
+  KeyName key;
+};
+
+// The keypad key that the kitty keyboard protocol numbers `code` (57399 on), if it is one.
+std::optional<KeypadMeaning> kitty_keypad_key(std::uint32_t code);
+
+// The cursor style reported by the body of a DECRQSS answer (`1 $ r <n> SP q`, between
+// `ESC P` and its end); -1 for any other device control string.
+int reported_cursor_style(std::span<const std::uint8_t> body);
 
 }  // namespace scribo
