@@ -15,6 +15,7 @@ PREFIX     ?= /usr/local
 # The Debian packages each step needs; tools/install-packages installs those missing.
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
+                   ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
                    nlohmann-json3-dev
 PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git

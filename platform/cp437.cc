@@ -56,9 +56,11 @@ constexpr Utf8Glyph utf8_of(char32_t cp) {
 }
 
 struct Tables {
+  GlyphTable utf8;  // what a UTF-8 terminal is sent
   std::array<std::pair<char32_t, std::uint8_t>, 256> by_code_point;
   Tables() {
     for (int c = 0; c < 256; ++c) {
+      utf8[c] = std::string(cp437_utf8(static_cast<std::uint8_t>(c)));
       by_code_point[c] = {cp437_to_unicode(static_cast<std::uint8_t>(c)),
                           static_cast<std::uint8_t>(c)};
     }
@@ -101,6 +103,27 @@ void append_utf8(std::string& out, char32_t cp) {
 
 char32_t cp437_to_unicode(std::uint8_t code) {
   return glyph_of(code);
+}
+
+const GlyphTable& cp437_utf8_glyphs() {
+  return tables().utf8;
+}
+
+char cp437_ascii_stand_in(std::uint8_t code) {
+  if (code >= 32 && code < 127) return static_cast<char>(code);
+  if (code == 0 || code == 255) return ' ';
+  switch (code) {
+    case 179:  // │
+    case 186:  // ║
+      return '|';
+    case 196:  // ─
+      return '-';
+    case 205:  // ═
+      return '=';
+    default:
+      // The rest of 179-218 are corners and crossings of the frames.
+      return code >= 179 && code <= 218 ? '+' : '?';
+  }
 }
 
 std::optional<std::uint8_t> unicode_to_cp437(char32_t code_point) {

@@ -29,6 +29,17 @@ inline std::string_view cp437_utf8(std::uint8_t code) {
   return {glyph.bytes.data(), glyph.length};
 }
 
+// What the terminal is sent for each code 0-255.
+using GlyphTable = std::array<std::string, 256>;
+
+// The glyphs as UTF-8: `cp437_utf8` of every code.
+const GlyphTable& cp437_utf8_glyphs();
+
+// The plain ASCII stand-in for the glyph of `code`, for a terminal that cannot show the glyph:
+// ASCII itself; `+ - | =` for the frames' corners and crossings, single and double lines;
+// a blank for 0 and 255; `?` for everything else.
+char cp437_ascii_stand_in(std::uint8_t code);
+
 // Appends the UTF-8 form of a code point (up to U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
 

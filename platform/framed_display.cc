@@ -6,7 +6,7 @@
 
 namespace scribo {
 
-FramedDisplay::FramedDisplay(TerminalTraits traits, EchoPace pace)
+FramedDisplay::FramedDisplay(const TerminalTraits& traits, EchoPace pace)
     : renderer_(traits), pacer_(pace, TerminalRenderer::kFrameSeconds) {
   frame_.reserve(64 * 1024);
 }

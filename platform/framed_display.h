@@ -41,7 +41,7 @@ class FramedDisplay : public Display {
   static double seconds_now();
 
  protected:
-  FramedDisplay(TerminalTraits traits, EchoPace pace);
+  FramedDisplay(const TerminalTraits& traits, EchoPace pace);
 
   // Draws the latest screen again, if there is one yet.
   void redraw() {

@@ -10,91 +10,21 @@
 
 #include "platform/cp437.h"
 #include "platform/key_codes.h"
+#include "platform/named_keys.h"
 
 namespace scribo {
 namespace {
 
 constexpr std::uint8_t kEsc = control::kEscape;
 
-// Modifier bits as the terminals count them (their parameter is 1 + these bits); meta counts as
-// Alt.
-constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
-
-// The keys that terminals send as sequences and the PC codes each gives alone and with Shift,
-// Ctrl or Alt; 0 means the PC has no key text for that combination.
-struct PcCodes {
-  std::uint8_t plain, shift, ctrl, alt;
-};
-
-// F1 to F10 (n = 0 to 9) alone and with Shift, Ctrl or Alt.
-constexpr PcCodes function_key(int n) {
-  auto code = [n](std::uint8_t first) { return static_cast<std::uint8_t>(first + n); };
-  return {code(extended::kF1), code(extended::kShiftF1), code(extended::kCtrlF1),
-          code(extended::kAltF1)};
-}
-
-enum Named : std::uint8_t {
-  kNoKey,
-  kUp,
-  kDown,
-  kLeft,
-  kRight,
-  kHome,
-  kEnd,
-  kPgUp,
-  kPgDn,
-  kIns,
-  kDel,
-  kF1,
-  kF2,
-  kF3,
-  kF4,
-  kF5,
-  kF6,
-  kF7,
-  kF8,
-  kF9,
-  kF10,
-  kF11,
-  kF12,
-  kBackTab,
-  kCentre,  // keypad 5 with Num Lock off
-  kNamedCount,
-};
-
-constexpr PcCodes kCodes[kNamedCount] = {
-    {0, 0, 0, 0},  // no key
-    {extended::kUp, extended::kUp, 0, 0},
-    {extended::kDown, extended::kDown, 0, 0},
-    {extended::kLeft, extended::kLeft, extended::kCtrlLeft, 0},
-    {extended::kRight, extended::kRight, extended::kCtrlRight, 0},
-    {extended::kHome, extended::kHome, extended::kCtrlHome, 0},
-    {extended::kEnd, extended::kEnd, extended::kCtrlEnd, 0},
-    {extended::kPgUp, extended::kPgUp, extended::kCtrlPgUp, 0},
-    {extended::kPgDn, extended::kPgDn, extended::kCtrlPgDn, 0},
-    {extended::kIns, extended::kIns, 0, 0},
-    {extended::kDel, extended::kDel, 0, 0},
-    function_key(0),  // F1
-    function_key(1),
-    function_key(2),
-    function_key(3),
-    function_key(4),
-    function_key(5),
-    function_key(6),
-    function_key(7),
-    function_key(8),
-    function_key(9),  // F10
-    {extended::kF11, extended::kShiftF11, extended::kCtrlF11, extended::kAltF11},
-    {extended::kF12, extended::kShiftF12, extended::kCtrlF12, extended::kAltF12},
-    {extended::kShiftTab, extended::kShiftTab, 0, 0},  // the sequence itself means Shift
-    {0, 0, 0, 0},                                      // keypad 5
-};
+using enum KeyName;
+constexpr int kShift = kModShift, kAlt = kModAlt, kCtrl = kModCtrl, kMeta = kModMeta;
 
 // `CSI n ~` (and rxvt's `CSI n ^`, `CSI n $`, `CSI n @`): the VT220 numbers. rxvt and the Linux
 // console send Shift+F3 to Shift+F10 as F13 to F20.
 struct TildeKey {
   std::uint8_t number;
-  Named key;
+  KeyName key;
   std::uint8_t mods;
 };
 
@@ -110,7 +40,7 @@ constexpr TildeKey kTildeKeys[] = {
 // Final bytes of `CSI` and `SS3` key sequences.
 struct FinalKey {
   std::uint8_t final;
-  Named key;
+  KeyName key;
   std::uint8_t mods;
 };
 
@@ -190,19 +120,8 @@ constexpr DecodedKey swallow(std::size_t consumed) {
   return {consumed, std::nullopt};
 }
 
-Key named_key(Named key, int mods) {
-  const PcCodes& codes = kCodes[key];
-  std::uint8_t code;
-  if (mods & (kAlt | kMeta)) {
-    code = codes.alt;
-  } else if (mods & kCtrl) {
-    code = codes.ctrl;
-  } else if (mods & kShift) {
-    code = codes.shift;
-  } else {
-    code = codes.plain;
-  }
-  return code == 0 ? Key::silent() : Key::extended(code);
+Key named_key(KeyName key, int mods) {
+  return pc_key(key, mods);
 }
 
 // Alt with the key that types `c`: the letters, digits, minus and equals have PC codes.
@@ -225,7 +144,12 @@ Key character_key(std::uint32_t c, int mods) {
   // it is the PC's Ctrl+PrtSc.
   constexpr std::uint32_t kPrintScreen = 57361;
   if (c == kPrintScreen) {
-    return (mods & kCtrl) && !(mods & (kAlt | kMeta)) ? Key::extended(114) : Key::silent();
+    return (mods & kCtrl) && !(mods & (kAlt | kMeta)) ? Key::extended(extended::kCtrlPrtSc)
+                                                      : Key::silent();
+  }
+  if (const std::optional<KeypadMeaning> keypad = kitty_keypad_key(c)) {
+    if (keypad->typed == 0) return named_key(keypad->key, mods);
+    c = static_cast<std::uint8_t>(keypad->typed);
   }
   if (mods & (kAlt | kMeta)) return alt_key(c);
   if (mods & kCtrl) {
@@ -384,8 +308,7 @@ DecodedKey csi(std::span<const std::uint8_t> b, std::size_t at, bool complete, i
   if (at < b.size() && b[at] == '[') {
     if (at + 1 >= b.size()) return complete ? swallow(b.size()) : need_more();
     const std::uint8_t f = b[at + 1];
-    if (f >= 'A' && f <= 'E')
-      return give(at + 2, named_key(static_cast<Named>(kF1 + (f - 'A')), extra));
+    if (f >= 'A' && f <= 'E') return give(at + 2, named_key(function_key(1 + (f - 'A')), extra));
     return swallow(at + 2);
   }
   std::size_t i = at;
@@ -436,9 +359,52 @@ Key alt_control(std::uint8_t c) {
   }
 }
 
-DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
+// `ESC P` followed by a parameter byte: a device control string, ended by ST (`ESC \`) or
+// BEL. Only the terminal sends one, answering a request; it is no key.
+DecodedKey device_control(std::span<const std::uint8_t> b, bool complete) {
+  for (std::size_t i = 2; i < b.size(); ++i) {
+    const bool bel = b[i] == 7;
+    if (!bel && b[i] != kEsc) continue;
+    if (!bel && i + 1 >= b.size()) return complete ? swallow(b.size()) : need_more();
+    if (!bel && b[i + 1] != '\\') return swallow(i);  // broken off by another sequence
+    DecodedKey d = swallow(bel ? i + 1 : i + 2);
+    d.cursor_style = reported_cursor_style(b.subspan(2, i - 2));
+    return d;
+  }
+  return complete ? swallow(b.size()) : need_more();
+}
+
+// The terminal's own key sequence at the front of `b`, the longest that matches; none when the
+// bytes match no sequence, or may still become one.
+DecodedKey own_key(std::span<const std::uint8_t> b, bool complete, const TerminalInput& input,
+                   bool& may_grow) {
+  std::size_t best = 0;
+  Key key;
+  may_grow = false;
+  for (const auto& [sequence, k] : input.keys) {
+    const std::size_t n = sequence.size();
+    const std::size_t common = std::min(n, b.size());
+    if (std::memcmp(sequence.data(), b.data(), common) != 0) continue;
+    if (n > b.size()) {
+      may_grow = true;
+    } else if (n > best) {
+      best = n;
+      key = k;
+    }
+  }
+  if (may_grow && !complete) return need_more();
+  may_grow = false;
+  return best > 0 ? give(best, key) : need_more();
+}
+
+DecodedKey escape(std::span<const std::uint8_t> b, bool complete, const TerminalInput* input) {
   if (b.size() == 1) return complete ? give(1, Key::character(control::kEscape)) : need_more();
   const std::uint8_t c = b[1];
+  if (c == 'P') {
+    // Alt+P, or the start of a device control string.
+    if (b.size() == 2 && !complete) return need_more();
+    if (b.size() > 2 && b[2] >= 0x20 && b[2] <= 0x3F) return device_control(b, complete);
+  }
   if (c == '[') {
     if (b.size() == 2 && complete) return give(2, Key::silent());  // Alt+[
     return csi(b, 2, complete, 0);
@@ -457,6 +423,7 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
     return give(1, Key::character(control::kEscape));
   }
   if (c >= 0x80) {
+    if (input != nullptr && input->eight_bit) return give(2, Key::silent());
     DecodedKey inner = utf8(b.subspan(1), complete);
     if (inner.consumed == 0) return need_more();
     return give(inner.consumed + 1, Key::silent());  // Alt with a non-ASCII character
@@ -467,12 +434,24 @@ DecodedKey escape(std::span<const std::uint8_t> b, bool complete) {
 
 }  // namespace
 
-DecodedKey decode_key(std::span<const std::uint8_t> bytes, bool complete) {
+DecodedKey decode_key(std::span<const std::uint8_t> bytes, bool complete,
+                      const TerminalInput* input) {
   const std::uint8_t b = bytes[0];
-  if (b == kEsc) return escape(bytes, complete);
+  if (b == kEsc) {
+    if (input != nullptr && !input->keys.empty()) {
+      bool may_grow = false;
+      const DecodedKey own = own_key(bytes, complete, *input, may_grow);
+      if (own.consumed > 0 || may_grow) return own;
+    }
+    return escape(bytes, complete, input);
+  }
   if (b == 0) return give(1, Key::extended(extended::kCtrl2));  // Ctrl+2, Ctrl+Space
   if (b == 127 || b == 8) return give(1, Key::character(control::kBackspace));
   if (b < 0x80) return give(1, Key::character(b));
+  if (input != nullptr && input->eight_bit) {
+    const std::uint8_t code = input->high_bytes[b - 0x80];
+    return code == 0 ? swallow(1) : give(1, Key::character(code));
+  }
   return utf8(bytes, complete);
 }
 
@@ -513,10 +492,11 @@ std::optional<Key> KeyDecoder::next(bool resolve) {
     }
   }
   while (pos_ < end_) {
-    const DecodedKey d =
-        decode_key(std::span<const std::uint8_t>(buffer_.data() + pos_, end_ - pos_), resolve);
+    const DecodedKey d = decode_key(
+        std::span<const std::uint8_t>(buffer_.data() + pos_, end_ - pos_), resolve, &input_);
     if (d.consumed == 0) return std::nullopt;
     pos_ += d.consumed;
+    if (d.cursor_style >= 0) cursor_style_ = d.cursor_style;
     if (d.key) return d.key;
   }
   return std::nullopt;

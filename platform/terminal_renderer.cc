@@ -34,13 +34,31 @@ void TerminalRenderer::set_size(int columns, int rows) {
   cursor_shape_ = -1;
 }
 
-std::string TerminalRenderer::take_over_modes(TerminalTraits traits) {
-  return traits.meta_sends_escape ? "\x1b[?1036s\x1b[?1036h" : "";
+std::string TerminalRenderer::take_over_modes(const TerminalTraits& traits, bool first) {
+  std::string out = traits.keypad_on;
+  if (traits.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
+  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
+  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
+  // The cursor in the text grey, as the PC draws it: in a terminal's own cursor colour it may
+  // hardly show on the blue.
+  if (traits.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
+  if (first && traits.ask_cursor_style) out += "\x1bP$q q\x1b\\";
+  return out;
 }
 
-std::string TerminalRenderer::hand_back_modes(TerminalTraits traits) {
-  std::string out = traits.meta_sends_escape ? "\x1b[?1036r" : "";
-  out += traits.cursor_shapes == CursorShapes::kLinuxConsole ? "\x1b[?0c" : "\x1b[0 q";
+std::string TerminalRenderer::hand_back_modes(const TerminalTraits& traits, int cursor_style) {
+  std::string out = traits.keypad_off;
+  if (traits.meta_sends_escape) out += "\x1b[?1036r";
+  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
+  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
+  if (traits.cursor_colour) out += "\x1b]112\a";
+  if (traits.cursor_shapes == CursorShapes::kLinuxConsole) {
+    out += "\x1b[?0c";
+  } else {
+    out += "\x1b[";
+    append_number(out, cursor_style >= 0 ? cursor_style : 0);
+    out += " q";
+  }
   return out;
 }
 
@@ -70,7 +88,7 @@ std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& sc
     for (int c = 0; c < shown_columns; ++c) {
       append_sgr(out, sgr, cells[c].attr, traits_.colours);
       sgr = cells[c].attr;
-      out += cp437_utf8(cells[c].ch);
+      out += (*glyphs_)[cells[c].ch];
     }
   }
   out += "\x1b[0m";
@@ -94,7 +112,7 @@ void TerminalRenderer::skip_to(const Cell* cells, int row, int column, std::stri
     bool same_colours = true;
     for (int c = cursor_column_; c < column; ++c) same_colours &= cells[c - 1].attr == sgr_;
     if (same_colours) {
-      for (int c = cursor_column_; c < column; ++c) out += cp437_utf8(cells[c - 1].ch);
+      for (int c = cursor_column_; c < column; ++c) out += (*glyphs_)[cells[c - 1].ch];
       cursor_column_ = column;
       return;
     }
@@ -109,18 +127,33 @@ void TerminalRenderer::hide_cursor_for_drawing(std::string& out) {
   }
 }
 
+std::string TerminalRenderer::notice_text(int columns, int rows) {
+  std::string text = kNotice;
+  text += " (now ";
+  append_number(text, columns);
+  text += " x ";
+  append_number(text, rows);
+  text += ')';
+  return text;
+}
+
 void TerminalRenderer::render_notice(std::string& out) {
   if (notice_shown_) return;
   notice_shown_ = true;
   repaint_ = true;
   out += "\x1b[0m\x1b[H\x1b[2J";
   out += kHideCursor;
-  const int length = static_cast<int>(std::strlen(kNotice));
-  const int shown = columns_ < length ? (columns_ > 0 ? columns_ : 0) : length;
-  const int row = rows_ > 1 ? (rows_ + 1) / 2 : 1;
-  const int column = columns_ > shown ? (columns_ - shown) / 2 + 1 : 1;
-  append_cup(out, row, column);
-  out.append(kNotice, static_cast<std::size_t>(shown));
+  // The size asked for and the size there is, then how to leave, each line centred and cut to
+  // the window; the second only where there is a row for it.
+  const std::string lines[] = {notice_text(columns_, rows_), kNoticeStop};
+  const int first_row = rows_ > 1 ? (rows_ + 1) / 2 : 1;
+  for (int k = 0; k < 2 && first_row + k <= std::max(rows_, 1); ++k) {
+    const int length = static_cast<int>(lines[k].size());
+    const int shown = columns_ < length ? (columns_ > 0 ? columns_ : 0) : length;
+    const int column = columns_ > shown ? (columns_ - shown) / 2 + 1 : 1;
+    append_cup(out, first_row + k, column);
+    out.append(lines[k], 0, static_cast<std::size_t>(shown));
+  }
   sgr_ = -1;
   cursor_row_ = cursor_column_ = 0;
   cursor_visible_ = 0;
@@ -193,7 +226,7 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
       skip_to(cells, r, c, out);
       append_sgr(out, sgr_, cell.attr, traits_.colours);
       sgr_ = cell.attr;
-      out += cp437_utf8(cell.ch);
+      out += (*glyphs_)[cell.ch];
       shown[c - 1] = cell;
       // Autowrap is off: after the last column the cursor stays there.
       cursor_column_ = c < ScreenModel::kColumns ? c + 1 : 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/cp437.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_traits.h"
 
@@ -19,7 +20,11 @@ class TerminalRenderer {
   // While output goes on, a terminal is sent a frame at least this often.
   static constexpr double kFrameSeconds = 0.020;
 
-  explicit TerminalRenderer(TerminalTraits traits) : traits_(traits) {}
+  explicit TerminalRenderer(TerminalTraits traits) : traits_(std::move(traits)) {}
+
+  // What is sent for each code: UTF-8 unless another table is given, which must outlive the
+  // renderer.
+  void set_glyphs(const GlyphTable& glyphs) { glyphs_ = &glyphs; }
 
   // The terminal's size, first known or changed, or the terminal taken back after it was
   // handed back meanwhile: the next frame repaints everything, cursor included, or shows the
@@ -36,10 +41,12 @@ class TerminalRenderer {
   // Drawn nothing the renderer would remember: kept ready as the hand-back of a small window.
   std::pair<int, int> render_cut_to_window(const ScreenModel& screen, std::string& out) const;
 
-  // The modes the run switches on once the terminal is taken (again), and their hand-back with
-  // the terminal's own cursor shape.
-  static std::string take_over_modes(TerminalTraits traits);
-  static std::string hand_back_modes(TerminalTraits traits);
+  // The modes the run switches on once the terminal is taken, `first` at the start of the run
+  // (when the terminal is also asked for its cursor style) or again after a stop; and their
+  // hand-back with the terminal's own cursor style (`cursor_style`, a DECSCUSR number the
+  // terminal reported; -1 when it did not, for the terminal's default).
+  static std::string take_over_modes(const TerminalTraits& traits, bool first = true);
+  static std::string hand_back_modes(const TerminalTraits& traits, int cursor_style = -1);
 
   // Where the terminal's cursor should stand when the terminal is handed back: 1-based row and
   // column on the screen.
@@ -48,7 +55,11 @@ class TerminalRenderer {
                                                         : screen.cursor_column;
   }
 
+  // The notice of a window smaller than the screen: the size asked for, the size there is,
+  // then how to leave (Ctrl+C breaks off at every prompt, and the title leads to one).
   static constexpr const char* kNotice = "Please enlarge the window to 80 x 25";
+  static constexpr const char* kNoticeStop = "Ctrl+C at a prompt stops the program";
+  static std::string notice_text(int columns, int rows);
 
  private:
   void render_notice(std::string& out);
@@ -59,6 +70,7 @@ class TerminalRenderer {
   void hide_cursor_for_drawing(std::string& out);
 
   TerminalTraits traits_;
+  const GlyphTable* glyphs_ = &cp437_utf8_glyphs();
   int columns_ = ScreenModel::kColumns;
   int rows_ = ScreenModel::kRows;
   bool repaint_ = true;  // everything below is unknown

@@ -24,10 +24,31 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
   // The Linux console reads DECSCUSR as garbage; it has its own sequence.
   const bool linux_console = term != nullptr && std::strncmp(term, "linux", 5) == 0;
   traits.cursor_shapes = linux_console ? CursorShapes::kLinuxConsole : CursorShapes::kDecscusr;
-  // A stock xterm sends Alt+a as the byte 0xE1 unless asked otherwise; the terminals that call
-  // themselves xterm take the request or ignore it.
-  traits.meta_sends_escape = term != nullptr && std::strncmp(term, "xterm", 5) == 0;
+  const TerminalRequests requests = terminal_requests(term);
+  traits.meta_sends_escape = requests.meta_sends_escape;
+  traits.key_reports = requests.key_reports;
   return traits;
+}
+
+TerminalRequests terminal_requests(const char* term) {
+  // A stock xterm and mlterm send Alt+a as the byte 0xE1 unless asked otherwise; kitty calls
+  // itself xterm but sends Esc already, complains of the request, and has a keyboard protocol
+  // of its own, which foot shares. Every other terminal is left as it is.
+  struct Rule {
+    const char* prefix;
+    TerminalRequests requests;
+  };
+  constexpr Rule kRules[] = {
+      {"xterm-kitty", {false, KeyReports::kKittyKeyboard}},
+      {"xterm", {true, KeyReports::kModifyOtherKeys}},
+      {"mlterm", {true, KeyReports::kLegacy}},
+      {"foot", {false, KeyReports::kKittyKeyboard}},
+  };
+  if (term == nullptr) return {};
+  for (const Rule& rule : kRules) {
+    if (std::strncmp(term, rule.prefix, std::strlen(rule.prefix)) == 0) return rule.requests;
+  }
+  return {};
 }
 
 }  // namespace scribo

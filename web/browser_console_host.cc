@@ -24,7 +24,9 @@ namespace {
 // The page's terminal: xterm.js with 24-bit colour, a scroll region and cursor shapes, exactly
 // 80 x 25.
 TerminalTraits page_terminal_traits() {
-  return choose_traits("truecolor", "xterm-256color", 256, true);
+  TerminalTraits traits = choose_traits("truecolor", "xterm-256color", 256, true);
+  traits.key_reports = KeyReports::kLegacy;  // the page sends its keys as it always has
+  return traits;
 }
 
 // The screen model on the page's terminal, a frame at a time.

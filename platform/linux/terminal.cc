@@ -17,12 +17,16 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ascii_text.h"
 #include "platform/console_host.h"
 #include "platform/framed_display.h"
 #include "platform/linux/headless.h"
+#include "platform/linux/terminal_charset.h"
 #include "platform/linux/terminal_keys.h"
+#include "platform/linux/terminfo_traits.h"
 #include "platform/process.h"
 #include "platform/screen_model.h"
 #include "platform/terminal_renderer.h"
@@ -135,8 +139,19 @@ void write_all(int fd, const char* p, std::size_t n) {
 // text ready for the screen it shows.
 class TerminalDisplay : public FramedDisplay {
  public:
-  TerminalDisplay(int fd, TerminalTraits traits, EchoPace pace)
+  TerminalDisplay(int fd, const TerminalTraits& traits, EchoPace pace)
       : FramedDisplay(traits, pace), fd_(fd), traits_(traits) {}
+
+  // A terminal that is not UTF-8: what it is sent for each code, from the first frame on.
+  void use_glyphs(const GlyphTable& glyphs) { renderer().set_glyphs(glyphs); }
+
+  // The cursor style the terminal reported at start: the one it is handed back with.
+  void set_cursor_style(int style) {
+    cursor_style_ = style;
+    hand_back_stale_ = true;
+    set_hand_back(hand_back_row_, hand_back_column_);
+    redraw();
+  }
 
   // Pushes what the terminal shows into its scrollback and takes the terminal over.
   void start() {
@@ -182,7 +197,7 @@ class TerminalDisplay : public FramedDisplay {
   void begin_frame(std::string& frame) override {
     if (g_taken_again) {
       g_taken_again = 0;
-      frame += TerminalRenderer::take_over_modes(traits_);
+      frame += TerminalRenderer::take_over_modes(traits_, false);
     }
     if (g_resized) {
       g_resized = 0;
@@ -208,14 +223,15 @@ class TerminalDisplay : public FramedDisplay {
   // Prepares the hand-back text: `shown` first (nothing, or the screen cut to the window), then
   // the modes and the cursor at (row, column).
   void set_hand_back(int row, int column, const std::string& shown = {}) {
-    if (shown.empty() && !hand_back_shows_ && row == hand_back_row_ &&
+    if (shown.empty() && !hand_back_shows_ && !hand_back_stale_ && row == hand_back_row_ &&
         column == hand_back_column_) {
       return;
     }
+    hand_back_stale_ = false;
     hand_back_row_ = row;
     hand_back_column_ = column;
     std::string text = "\x1b[r\x1b[0m\x1b[?7h";
-    text += TerminalRenderer::hand_back_modes(traits_);
+    text += TerminalRenderer::hand_back_modes(traits_, cursor_style_);
     text += "\x1b[";
     append_number(text, row);
     text += ';';
@@ -236,6 +252,8 @@ class TerminalDisplay : public FramedDisplay {
   std::string cut_;  // the screen cut to a small window
   int hand_back_row_ = 0, hand_back_column_ = 0;
   bool hand_back_shows_ = false;  // the hand-back text holds a screen
+  bool hand_back_stale_ = false;  // the hand-back text is to be made again
+  int cursor_style_ = -1;         // the terminal's own, as it reported it; -1 unknown
 };
 
 // A descriptor on the terminal that allows `access` (O_RDONLY or O_WRONLY): `fd` itself when it
@@ -253,14 +271,16 @@ int terminal_for(int fd, int access, bool& owned) {
 
 class TerminalHost : public ConsoleHost {
  public:
-  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected, EchoPace pace)
+  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected,
+               TerminalDescription description, EchoPace pace)
       : out_fd_(terminal_for(tty_fd, O_WRONLY, owns_out_)),
         in_fd_(terminal_for(tty_fd, O_RDONLY, owns_in_)),
         interactive_(!stdin_redirected && !stdout_redirected),
-        display_(out_fd_, detect_terminal_traits(out_fd_), pace),
+        display_(out_fd_, description.traits, pace),
         terminal_keys_(in_fd_, open_event_pipe(), [this] { display_.redraw_after_resize(); }) {
     if (stdin_redirected) standard_input_ = std::make_unique<ByteStreamKeys>(STDIN_FILENO);
-    take_over();
+    terminal_keys_.on_cursor_style([this](int style) { display_.set_cursor_style(style); });
+    take_over(std::move(description.keys));
   }
 
   ~TerminalHost() override {
@@ -295,7 +315,7 @@ class TerminalHost : public ConsoleHost {
     return g_hand_back.event_pipe[0];
   }
 
-  void take_over() {
+  void take_over(std::vector<std::pair<std::string, Key>> keys) {
     g_hand_back.fd = out_fd_;
     g_hand_back.have_modes = ::tcgetattr(in_fd_, &g_hand_back.saved) == 0;
     if (g_hand_back.have_modes) {
@@ -325,19 +345,47 @@ class TerminalHost : public ConsoleHost {
     // Taken before it is switched, so that a signal in between still puts it back.
     g_hand_back.active.store(true);
     if (g_hand_back.have_modes) ::tcsetattr(in_fd_, TCSANOW, &g_hand_back.raw);
-    take_typed_ahead_enter();
+    const std::size_t typed_ahead = take_typed_ahead_enter();
     display_.start();
+    choose_charset(std::move(keys), typed_ahead);
+  }
+
+  // Output and typed bytes in the locale's charset; in a C or POSIX locale the terminal is
+  // asked whether it is UTF-8 after all, as it is when reached without a locale.
+  void choose_charset(std::vector<std::pair<std::string, Key>> keys, std::size_t typed_ahead) {
+    TerminalInput input;
+    input.keys = std::move(keys);
+    const TerminalCharset charset = locale_charset();
+    bool utf8 = charset.kind == TerminalCharset::Kind::kUtf8;
+    if (charset.kind == TerminalCharset::Kind::kAsk && g_hand_back.have_modes) {
+      std::string read_meanwhile;
+      utf8 = ask_terminal_utf8(in_fd_, out_fd_, typed_ahead, read_meanwhile).value_or(false);
+      terminal_keys_.already_read(read_meanwhile);
+    }
+    if (!utf8) {
+      // The stand-ins alone where the terminal's 8-bit charset is not known.
+      const std::string codeset =
+          charset.kind == TerminalCharset::Kind::kOther ? charset.codeset : std::string();
+      glyphs_ = eight_bit_glyphs(codeset);
+      display_.use_glyphs(glyphs_);
+      input.eight_bit = true;
+      input.high_bytes = eight_bit_input(codeset);
+    }
+    terminal_keys_.set_input(std::move(input));
   }
 
   // Keys typed before the run, while the terminal turned Enter into a line feed: the line feeds
-  // waiting now are Enter.
-  void take_typed_ahead_enter() {
+  // waiting now are Enter. The count of bytes waiting.
+  std::size_t take_typed_ahead_enter() {
     const tcflag_t input = g_hand_back.saved.c_iflag;
     int waiting = 0;
-    if (g_hand_back.have_modes && (input & ICRNL) != 0 && (input & IGNCR) == 0 &&
-        ::ioctl(in_fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    if (!g_hand_back.have_modes || ::ioctl(in_fd_, FIONREAD, &waiting) != 0 || waiting < 0) {
+      return 0;
+    }
+    if ((input & ICRNL) != 0 && (input & IGNCR) == 0 && waiting > 0) {
       terminal_keys_.typed_ahead_with_crnl(static_cast<std::size_t>(waiting));
     }
+    return static_cast<std::size_t>(waiting);
   }
 
   bool owns_out_ = false;
@@ -347,6 +395,7 @@ class TerminalHost : public ConsoleHost {
   bool interactive_;
   TerminalDisplay display_;
   TerminalKeys terminal_keys_;
+  GlyphTable glyphs_;  // for a terminal that is not UTF-8
   std::unique_ptr<ByteStreamKeys> standard_input_;
   HostStandardOutput standard_output_;
   struct sigaction old_actions_[std::size(kHandledSignals)]{};
@@ -356,7 +405,21 @@ class TerminalHost : public ConsoleHost {
 
 std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirected,
                                                 bool stdout_redirected, EchoPace pace) {
-  return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected, pace);
+  TerminalDescription description = describe_terminal(tty_fd);
+  if (!description.addressable) {
+    // Stopped before anything is sent: the screen would show as escape codes.
+    const char* term = std::getenv("TERM");
+    std::string line = "scribometrix: the terminal \"";
+    line += term != nullptr ? term : "";
+    line +=
+        "\" cannot place the cursor, so it cannot show the screen: run scribometrix in a "
+        "full-screen terminal, or headless with keys and screens on pipes "
+        "(printf ' essay.txt\\r\\r\\rsn' | scribometrix | cat)\n";
+    write_fully(STDERR_FILENO, line.data(), line.size());
+    std::exit(1);
+  }
+  return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected,
+                                        std::move(description), pace);
 }
 
 }  // namespace scribo

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace scribo {
 namespace {
@@ -26,6 +27,19 @@ int TerminalKeys::ms_since_last_byte() const {
 
 void TerminalKeys::take_keys(bool resolve) {
   while (std::optional<Key> key = decoder_.next(resolve)) keys_.push_back(*key);
+  const int style = decoder_.take_cursor_style();
+  if (style >= 0 && on_cursor_style_) on_cursor_style_(style);
+}
+
+void TerminalKeys::already_read(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::string translated(bytes);
+  for (std::size_t i = 0; i < translated.size() && typed_ahead_ > 0; ++i, --typed_ahead_) {
+    if (translated[i] == '\n') translated[i] = '\r';
+  }
+  decoder_.feed(translated);
+  last_byte_ = now();
+  take_keys(false);
 }
 
 bool TerminalKeys::read_terminal() {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/key_decoder.h"
 #include "platform/keys.h"
@@ -29,6 +30,13 @@ class TerminalKeys : public KeySource {
   // The next `bytes` bytes were typed while the terminal still turned Enter into a line feed:
   // a line feed among them is Enter.
   void typed_ahead_with_crnl(std::size_t bytes) { typed_ahead_ = bytes; }
+  // Bytes read from the terminal before the keys were (answering a question meanwhile): the
+  // first keys.
+  void already_read(std::string_view bytes);
+  // The terminal's own keys and charset.
+  void set_input(TerminalInput input) { decoder_.set_input(std::move(input)); }
+  // Called with the cursor style the terminal reports, once it has.
+  void on_cursor_style(std::function<void(int)> report) { on_cursor_style_ = std::move(report); }
 
  private:
   // Waits up to `timeout_ms` (-1: without limit) for bytes or events and takes in what came.
@@ -42,6 +50,7 @@ class TerminalKeys : public KeySource {
   int fd_;
   int signal_fd_;
   std::function<void()> on_resize_;
+  std::function<void(int)> on_cursor_style_;
   KeyDecoder decoder_;
   std::deque<Key> keys_;
   timespec last_byte_{};

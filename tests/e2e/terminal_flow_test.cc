@@ -84,7 +84,12 @@ TEST(TerminalFlow, FileOfEscapeSequencesIsShownAsGlyphsOnly) {
 
   const std::string& out = vt.received();
   EXPECT_NE(out.find("←]2;HACKED←\\←[31;43mRED←[2J←[?25h←[10;10H¢5m←c←[?1049h"), std::string::npos);
-  EXPECT_EQ(out.find("\x1b]"), std::string::npos);
+  // The program's own operating system commands are the cursor colour alone.
+  for (std::size_t at = out.find("\x1b]"); at != std::string::npos;
+       at = out.find("\x1b]", at + 1)) {
+    EXPECT_TRUE(out.compare(at, 5, "\x1b]12;") == 0 || out.compare(at, 6, "\x1b]112\a") == 0)
+        << out.substr(at, 20);
+  }
   EXPECT_EQ(out.find("\x9b"), std::string::npos);
   EXPECT_EQ(out.find("\x1b"
                      "c"),

@@ -1,5 +1,6 @@
 // The terminal's modes around the run: the cursor after a stop, the Linux console's cursor
-// shapes, Alt in xterm, the end in a small window and keys typed before the program started.
+// shapes, Alt in xterm and mlterm, the end in a small window and keys typed before the program
+// started.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -94,8 +95,8 @@ TEST(TerminalModes, StopHandsBackAndTakesTheModesAgain) {
   EXPECT_TRUE(vt.cursor_visible());
 }
 
-TEST(TerminalModes, AltAsEscapeAskedOfXtermOnlyAndRestored) {
-  for (const char* term : {"xterm-256color", "screen-256color", "linux"}) {
+TEST(TerminalModes, AltAsEscapeAskedOfXtermAndMltermOnlyAndRestored) {
+  for (const char* term : {"xterm-256color", "mlterm", "xterm-kitty", "screen-256color", "linux"}) {
     SCOPED_TRACE(term);
     VtOptions options;
     options.term = term;
@@ -103,10 +104,10 @@ TEST(TerminalModes, AltAsEscapeAskedOfXtermOnlyAndRestored) {
     to_file_prompt(vt);
     ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
     const std::string& out = vt.received();
-    const bool xterm = std::string(term).starts_with("xterm");
-    EXPECT_EQ(count_of(out, "\x1b[?1036s\x1b[?1036h"), xterm ? 1u : 0u);
-    EXPECT_EQ(count_of(out, "\x1b[?1036r"), xterm ? 1u : 0u);
-    if (xterm) {
+    const bool asked = std::string(term) == "xterm-256color" || std::string(term) == "mlterm";
+    EXPECT_EQ(count_of(out, "\x1b[?1036s\x1b[?1036h"), asked ? 1u : 0u);
+    EXPECT_EQ(count_of(out, "\x1b[?1036r"), asked ? 1u : 0u);
+    if (asked) {
       EXPECT_LT(out.find("\x1b[?1036h"), out.find("Press SpaceBar"));
     }
   }

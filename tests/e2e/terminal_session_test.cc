@@ -237,13 +237,27 @@ TEST(TerminalSession, AfterAStopTheRunResumesInRawModeAndRedraws) {
   EXPECT_EQ(vt.row_text(1), "");
 }
 
+// A terminal window opened at its default size, a row short: the first sight says so, and how
+// to leave.
+TEST(TerminalSession, DefaultWindowOneRowShortSaysSoAndHowToStop) {
+  VtOptions options = true_colour();
+  options.rows = 24;
+  VtSession vt(options);
+  ASSERT_TRUE(vt.wait_for_text_at(12, 16, "Please enlarge the window to 80 x 25 (now 80 x 24)"))
+      << vt.screen_text();
+  EXPECT_EQ(vt.row_text(13), std::string(22, ' ') + "Ctrl+C at a prompt stops the program");
+  vt.resize(25, 80);
+  ASSERT_TRUE(vt.wait_for_text("Press SpaceBar to continue")) << vt.screen_text();
+}
+
 TEST(TerminalSession, SmallWindowNoticeThenFullRedrawWhenItGrows) {
   VtSession vt(true_colour());
   to_file_prompt(vt);
   vt.type("abc");
   ASSERT_TRUE(vt.wait_for_text_at(12, 42, "abc"));
   vt.resize(20, 60);
-  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25")) << vt.screen_text();
+  ASSERT_TRUE(vt.wait_for_text("Please enlarge the window to 80 x 25 (now 60 x 20)"))
+      << vt.screen_text();
   EXPECT_FALSE(vt.cursor_visible());
   vt.type("de");  // the program goes on underneath
   vt.settle();

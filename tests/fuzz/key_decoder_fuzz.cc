@@ -61,8 +61,10 @@ struct Splitter {
 // Reads `stream` in pieces of at most `max_read` bytes; with `resolve_mask` set, some pauses
 // between reads are long enough for the Esc delay to resolve what is pending.
 std::vector<Key> decode_stream(std::span<const std::uint8_t> stream, std::uint32_t seed,
-                               std::size_t max_read, std::uint32_t resolve_mask) {
+                               std::size_t max_read, std::uint32_t resolve_mask,
+                               const scribo::TerminalInput* input = nullptr) {
   scribo::KeyDecoder decoder;
+  if (input != nullptr) decoder.set_input(*input);
   Splitter split{seed};
   std::vector<Key> keys;
   auto take = [&](bool resolve) {
@@ -160,6 +162,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (std::memchr(stream.data(), 0x1B, stream.size()) == nullptr && whole != plain_keys(stream)) {
     fail("a stream without Esc decoded unlike plain UTF-8");
+  }
+
+  // A terminal with keys of its own, some the prefix of others, that is not UTF-8.
+  if ((data[1] & 0x10) != 0) {
+    scribo::TerminalInput input;
+    input.keys = {{"\x1b\t", Key::extended(15)},
+                  {"\x1b[2~", Key::extended(82)},
+                  {"\x1b[2", Key::silent()},
+                  {"\x1bOu", Key::silent()}};
+    input.eight_bit = true;
+    for (int b = 0; b < 128; ++b)
+      input.high_bytes[b] = static_cast<std::uint8_t>(b < 32 ? 0 : b + 128);
+    for (std::size_t at = 0; at < stream.size();) {
+      const auto rest = stream.subspan(at);
+      if (scribo::decode_key(rest, false, &input).consumed > rest.size())
+        fail("took more than given");
+      const std::size_t taken = scribo::decode_key(rest, true, &input).consumed;
+      if (taken == 0 || taken > rest.size()) fail("a complete stream not used up");
+      at += taken;
+    }
+    const std::vector<Key> own_whole = decode_stream(stream, seed, 4096, 0, &input);
+    if (own_whole != decode_stream(stream, seed, 1 + seed % 17, 0, &input)) {
+      fail("the terminal's own keys depend on how the bytes were split into reads");
+    }
   }
   return 0;
 }

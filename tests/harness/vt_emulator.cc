@@ -15,9 +15,9 @@ std::string cell_glyph(const VTermScreenCell& c) {
 
 }  // namespace
 
-VtEmulator::VtEmulator(int rows, int columns) {
+VtEmulator::VtEmulator(int rows, int columns, bool utf8) : utf8_(utf8) {
   vt_ = vterm_new(rows, columns);
-  vterm_set_utf8(vt_, 1);
+  vterm_set_utf8(vt_, utf8 ? 1 : 0);
   screen_ = vterm_obtain_screen(vt_);
   keep_scrollback(true);
   vterm_screen_enable_altscreen(screen_, 1);
@@ -33,7 +33,7 @@ void VtEmulator::write(std::string_view bytes) {
   // cut off at the end waits for the rest.
   held_ += bytes;
   std::size_t cut = held_.size();
-  for (std::size_t back = 1; back <= 3 && back <= held_.size(); ++back) {
+  for (std::size_t back = 1; utf8_ && back <= 3 && back <= held_.size(); ++back) {
     const auto b = static_cast<unsigned char>(held_[held_.size() - back]);
     if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
     const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
@@ -75,6 +75,12 @@ std::string VtEmulator::pending_output() {
     out.append(buffer, n);
   }
   return out;
+}
+
+std::string VtEmulator::ask(std::string_view query) {
+  pending_output();
+  write(query);
+  return pending_output();
 }
 
 bool shown_on_the_way(const std::string& bytes, int rows, int columns,

@@ -32,7 +32,7 @@ struct VtCell {
 // from 1.
 class VtEmulator {
  public:
-  VtEmulator(int rows, int columns);
+  VtEmulator(int rows, int columns, bool utf8 = true);
   virtual ~VtEmulator();
   VtEmulator(const VtEmulator&) = delete;
   VtEmulator& operator=(const VtEmulator&) = delete;
@@ -54,6 +54,9 @@ class VtEmulator {
   // Lines the terminal pushed into its scrollback, oldest first.
   const std::vector<std::string>& scrollback() const { return scrollback_; }
 
+  // What the terminal answers to `query` (a mode or a setting asked for), kept from the program.
+  std::string ask(std::string_view query);
+
   // The bytes the terminal sends for a key.
   std::string encode_key(VTermKey key, VTermModifier mod = VTERM_MOD_NONE);
   std::string encode_function_key(int n, VTermModifier mod = VTERM_MOD_NONE) {
@@ -73,6 +76,7 @@ class VtEmulator {
   static int on_bell(void* user);
   static int on_pushline(int cols, const VTermScreenCell* cells, void* user);
 
+  bool utf8_ = true;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;

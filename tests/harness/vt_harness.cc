@@ -37,7 +37,8 @@ std::vector<std::uint32_t> code_points(const std::string& s) {
 
 }  // namespace
 
-VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, options.columns) {
+VtSession::VtSession(const VtOptions& options)
+    : VtEmulator(options.rows, options.columns, options.utf8), answers_(options.answers) {
   keep_scrollback(options.keep_scrollback);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(options.rows);
@@ -57,6 +58,11 @@ VtSession::VtSession(const VtOptions& options) : VtEmulator(options.rows, option
   // Everything the child needs is made before fork(): it only calls async-signal-safe functions.
   Environment set{{"TERM", options.term}};
   std::vector<std::string> unset;
+  if (options.locale.empty()) {
+    unset.insert(unset.end(), {"LC_ALL", "LC_CTYPE", "LANG"});
+  } else {
+    set.emplace_back("LC_ALL", options.locale);
+  }
   if (options.colorterm.empty()) {
     unset.emplace_back("COLORTERM");
   } else {
@@ -130,7 +136,7 @@ long VtSession::pump(int timeout_ms) {
     break;
   }
   const std::string replies = pending_output();  // answers the emulator owes the program
-  if (!replies.empty() && !closed_) send_bytes(replies);
+  if (!replies.empty() && !closed_ && answers_) send_bytes(replies);
   return total == 0 && closed_ ? -1 : total;
 }
 

@@ -28,6 +28,12 @@ struct VtOptions {
   int columns = 80;
   std::string term = "xterm-256color";
   std::string colorterm;  // empty: COLORTERM unset
+  // The locale the program runs in, as LC_ALL; empty: LC_ALL, LC_CTYPE and LANG unset.
+  std::string locale = "C.UTF-8";
+  // The terminal reads UTF-8; without it, one byte per character, and 0x80-0x9F as controls.
+  bool utf8 = true;
+  // The terminal answers the program's questions (cursor position, modes, cursor style).
+  bool answers = true;
   std::string cwd = ".";
   std::string stdin_file;    // standard input redirected from this file instead of the terminal
   bool close_stdin = false;  // standard input closed at start
@@ -99,6 +105,7 @@ class VtSession : public VtEmulator {
   pid_t pid_ = -1;
   int status_ = -1;
   bool closed_ = false;
+  bool answers_ = true;
   termios initial_modes_{};
   std::string received_;
   std::vector<char> buffer_ = std::vector<char>(1 << 16);

@@ -94,7 +94,15 @@ TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
       {"\033[50;5u\033[13;5u\033[105;5u\033[109;5u\033[91;5u", {X(3), C(10), C(9), C(13), C(27)}},
       {"\033[97;3u\033[49;3u\033[13;3u\033[13;2u\033[9;2u", {X(30), X(120), kSilent, C(13), X(15)}},
       {"\033[27;5;50~\033[27;5;13~\033[127;5u\033[49;5u", {X(3), C(10), C(127), kSilent}},
-      {"\033[233u\033[57399u", {C(130), kSilent}},  // é; a key of the keypad's private range
+      {"\033[233u\033[57441u", {C(130), kSilent}},  // é; Shift alone, of the private range
+      // kitty's keypad: digits, Enter (with Ctrl: Ctrl+Enter), the cursor block, keypad 5.
+      {"\033[57399u\033[57408u\033[57414u\033[57414;5u\033[57417u\033[57425u\033[57427u",
+       {C('0'), C('9'), C(13), C(10), X(75), X(82), kSilent}},
+      // The forms kitty's disambiguate flag gives the keys legacy terminals send alike.
+      {"\033[27u\033[13;5u\033[99;5u\033[105;5u\033[9;5u\033[127;2u",
+       {C(27), C(10), C(3), C(9), kSilent, C(8)}},
+      // xterm's modifyOtherKeys: Ctrl+Enter, Shift+Enter, Ctrl+Tab, Ctrl+Backspace.
+      {"\033[27;5;13~\033[27;2;13~\033[27;5;9~\033[27;5;127~", {C(10), C(13), kSilent, C(127)}},
       {"\033[57361;5u\033[57361u\033[57361;7u", {X(114), kSilent, kSilent}},  // Print Screen
       // Sequences the program never asked for are swallowed whole.
       {"\033[<0;10;5M\033[200~\033[I\033[2 qx", {C('x')}},
@@ -103,6 +111,100 @@ TEST(KeyDecoder, SequencesOfEveryTerminalFamily) {
   for (const Case& c : cases) {
     EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys)) << "bytes: " << c.bytes + 1;
   }
+}
+
+// What each terminal sends, in its keypad-transmit mode, for the keys of the line editor: Ins,
+// Del, Home, End, Left, Right, Ctrl+Left, Ctrl+Right, Ctrl+Home, Ctrl+End, F1, Shift+Tab and
+// the keypad's Enter, as their terminfo entries record them.
+TEST(KeyDecoder, LineEditorKeysOfEachTerminal) {
+  struct TerminalCase {
+    const char* terminal;
+    const char* bytes;
+    std::vector<Key> keys;
+  };
+  const std::vector<Key> all = {X(82),  X(83),  X(71),  X(79), X(75), X(77), X(115),
+                                X(116), X(119), X(117), X(59), X(15), C(13)};
+  // Without Ctrl+Home of its own (st, screen: Home), Ctrl+Left and Ctrl+Right (the Linux
+  // console: Left and Right), or keypad Enter (st, tmux, screen, the Linux console: Enter).
+  const std::vector<TerminalCase> cases = {
+      {"xterm, VTE, mlterm",
+       "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\033OM",
+       all},
+      {"kitty",
+       "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\r",
+       all},
+      {"rxvt-unicode",
+       "\033[2~\033[3~\033[7~\033[8~\033[D\033[C\033Od\033Oc\033[7^\033[8^\033[11~\033[Z\033OM",
+       all},
+      {"st",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1~\033[1;5F\033OP\033[Z"
+       "\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
+        C(13)}},
+      {"tmux",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
+       "\r",
+       all},
+      {"GNU screen",
+       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1~\033[1;5F\033OP\033[Z"
+       "\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
+        C(13)}},
+      {"Linux console",
+       "\033[2~\033[3~\033[1~\033[4~\033[D\033[C\033[D\033[C\033[1~\033[4~\033[[A\r",
+       {X(82), X(83), X(71), X(79), X(75), X(77), X(75), X(77), X(71), X(79), X(59), C(13)}},
+  };
+  for (const TerminalCase& c : cases) {
+    EXPECT_EQ(describe(decode_all(c.bytes)), describe(c.keys)) << c.terminal;
+  }
+}
+
+// The terminal's own keys win over the built-in table; its answers are no keys; a terminal that
+// is not UTF-8 types one byte per character.
+TEST(KeyDecoder, TerminalsOwnKeysAnswersAndCharset) {
+  TerminalInput linux_console;
+  linux_console.keys = {{"\033\t", X(15)}, {"\033[[A", X(59)}};
+  auto decode_with = [](const TerminalInput& input, std::string_view bytes) {
+    KeyDecoder decoder;
+    decoder.set_input(input);
+    decoder.feed(bytes);
+    std::vector<Key> keys;
+    while (std::optional<Key> k = decoder.next(true)) keys.push_back(*k);
+    return describe(keys);
+  };
+  EXPECT_EQ(decode_with(linux_console, "\033\t\033[[A\033\r"), describe({X(15), X(59), kSilent}));
+  // A sequence of the terminal's own still waiting for its rest.
+  KeyDecoder decoder;
+  decoder.set_input(linux_console);
+  decoder.feed("\033[[");
+  EXPECT_EQ(decoder.next(false), std::nullopt);
+  decoder.feed("A");
+  EXPECT_EQ(decoder.next(false), X(59));
+
+  // The answer to a question for the cursor style, valid or not, and other strings of the
+  // terminal's own: swallowed, never typed; Alt+P alone is still Alt+P.
+  KeyDecoder answers;
+  answers.feed("\033P1$r4 q\033\\a\033P0$r\033\\b\033P>|xterm(388)\033\\c");
+  EXPECT_EQ(answers.next(true), C('a'));
+  EXPECT_EQ(answers.take_cursor_style(), 4);
+  EXPECT_EQ(answers.next(true), C('b'));
+  EXPECT_EQ(answers.next(true), C('c'));
+  EXPECT_EQ(answers.take_cursor_style(), -1);
+  EXPECT_EQ(describe(decode_all("\033P")), describe({X(25)}));
+  // An answer cut between two reads right after its Esc P is still an answer.
+  answers.feed("\033P");
+  EXPECT_EQ(answers.next(false), std::nullopt);
+  answers.feed("1$r2 q\033\\d");
+  EXPECT_EQ(answers.next(false), C('d'));
+  EXPECT_EQ(answers.take_cursor_style(), 2);
+
+  TerminalInput latin1;
+  latin1.eight_bit = true;
+  latin1.high_bytes[0xE9 - 0x80] = 130;
+  // Bytes of characters the table lacks are swallowed one by one.
+  EXPECT_EQ(decode_with(latin1, "\xe9\xc3\xa9\033\xe9x"), describe({C(130), kSilent, C('x')}));
 }
 
 TEST(KeyDecoder, SingleBytesAndUtf8) {

@@ -222,8 +222,10 @@ TEST(TerminalRender, SmallWindowShowsANoticeUntilItGrows) {
   std::string frame;
   renderer.render(model, frame);
   vt.write(frame);
-  const std::string notice = TerminalRenderer::kNotice;
+  const std::string notice = "Please enlarge the window to 80 x 25 (now 60 x 20)";
+  const std::string stop = TerminalRenderer::kNoticeStop;
   EXPECT_EQ(vt.row_text(10), std::string((60 - notice.size()) / 2, ' ') + notice);
+  EXPECT_EQ(vt.row_text(11), std::string((60 - stop.size()) / 2, ' ') + stop);
   EXPECT_FALSE(vt.cursor_visible());
 
   // The program goes on underneath.

@@ -36,6 +36,10 @@ TEST(TerminalTraits, CursorShapesAltAndScrollRegion) {
   const Case cases[] = {
       {"xterm-256color", CursorShapes::kDecscusr, true},
       {"xterm", CursorShapes::kDecscusr, true},
+      {"mlterm", CursorShapes::kDecscusr, true},
+      {"xterm-kitty", CursorShapes::kDecscusr, false},  // sends Esc already
+      {"st-256color", CursorShapes::kDecscusr, false},
+      {"rxvt-unicode-256color", CursorShapes::kDecscusr, false},
       {"tmux-256color", CursorShapes::kDecscusr, false},
       {"screen", CursorShapes::kDecscusr, false},
       {"linux", CursorShapes::kLinuxConsole, false},
