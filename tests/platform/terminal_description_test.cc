@@ -1,5 +1,6 @@
 // Terminals as their real terminfo entries describe them, and the charsets of 8-bit locales.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
@@ -84,6 +85,16 @@ TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
   }
 }
 
+// Whether this host's C library converts between `codeset` and UTF-8. A static build carries
+// no conversion modules (the cross builds under qemu-user): there every codeset but ASCII is
+// unknown, and the terminal gets the stand-ins.
+bool host_converts(const char* codeset) {
+  const iconv_t cd = ::iconv_open(codeset, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  ::iconv_close(cd);
+  return true;
+}
+
 // An 8-bit terminal takes 0x80-0x9F as controls: no glyph may hold one, whatever the codeset,
 // and a glyph the codeset lacks is its ASCII stand-in.
 TEST(TerminalCharset, GlyphsOfEightBitCodesets) {
@@ -110,6 +121,11 @@ TEST(TerminalCharset, GlyphsOfEightBitCodesets) {
     }
     EXPECT_EQ(glyphs['A'], "A");
     EXPECT_EQ(glyphs[0], " ");
+    if (*c.codeset != '\0' && !host_converts(c.codeset)) {
+      // Unknown here: the stand-ins of plain ASCII.
+      EXPECT_EQ(glyphs, eight_bit_glyphs(""));
+      continue;
+    }
     EXPECT_EQ(glyphs[130], c.e_acute);
     EXPECT_EQ(glyphs[201], c.frame_corner);  // ╔
     EXPECT_EQ(glyphs[205], c.double_line);   // ═
@@ -120,13 +136,17 @@ TEST(TerminalCharset, GlyphsOfEightBitCodesets) {
 }
 
 TEST(TerminalCharset, TypedBytesOfEightBitCodesets) {
+  const std::array<std::uint8_t, 128> none = eight_bit_input("");
+  for (std::uint8_t code : none) EXPECT_EQ(code, 0);
   const std::array<std::uint8_t, 128> latin1 = eight_bit_input("ISO-8859-1");
+  if (!host_converts("ISO-8859-1")) {
+    EXPECT_EQ(latin1, none);  // unknown here: no byte above 127 is a character
+    return;
+  }
   EXPECT_EQ(latin1[0xE9 - 0x80], 130);  // é
   EXPECT_EQ(latin1[0xA3 - 0x80], 156);  // £
   EXPECT_EQ(latin1[0x85 - 0x80], 0);    // a C1 control
   EXPECT_EQ(latin1[0xBE - 0x80], 0);    // ¾: not in code page 437
-  const std::array<std::uint8_t, 128> none = eight_bit_input("");
-  for (std::uint8_t code : none) EXPECT_EQ(code, 0);
 }
 
 }  // namespace
