@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -136,6 +137,34 @@ TEST(StalledPrinter, NotReadyAfterTheDeadlineAndTheLineIsSentAgain) {
   EXPECT_EQ(printer.drain(), expected);
   vt.type("n");
   const int status = vt.wait_exit(10000);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Signals that the program takes in its stride (here SIGCONT, as after every stop) cut each wait
+// short but never put its deadline off: the prompt comes while they keep coming.
+TEST(StalledPrinter, SignalsMeanwhileDoNotPutTheDeadlineOff) {
+  TempDir dir;
+  dir.write("essay.txt", kEssay);
+  StalledPrinter printer(dir);
+  ASSERT_TRUE(printer.ready());
+  VtSession vt(options_for(dir, printer));
+  print_to(vt);
+  ASSERT_FALSE(HasFatalFailure());
+  auto last = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt.wait_until(
+      [&] {
+        if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(50)) {
+          vt.signal(SIGCONT);
+          last = std::chrono::steady_clock::now();
+        }
+        return vt.screen_text().find("DEVICE NOT READY. FIX AND PRESS ENTER.") != std::string::npos;
+      },
+      kPromptWithinMs))
+      << vt.screen_text();
+  EXPECT_EQ(printer.drain(), "");
+  vt.type("\x03");  // Ctrl+C at the prompt breaks off
+  ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
+  const int status = press_until_exit(vt, " ");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
