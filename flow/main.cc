@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     return scribo::run_command_line(argc, argv, {SCRIBO_VERSION, SCRIBO_COPYRIGHT, SCRIBO_LICENCE});
   }
   auto host = scribo::make_console_host(scribo::kWatchedEcho);
-  auto printers = scribo::make_host_printers();
+  // A printer's wait gives way to a Ctrl+Break that the answer after it would take.
+  auto printers = scribo::make_host_printers(host->line_keys());
   return scribo::run_on_host(*host, *printers);
 }

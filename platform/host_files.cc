@@ -202,6 +202,18 @@ std::optional<std::string> find_component(int dir, const std::string& component,
 // Interrupted reads in a row after which a read gives up.
 constexpr int kMostInterruptedReads = 300;
 
+// Runs `read` (a read(2) or pread(2) of one request) until it is not interrupted: its count.
+// A file system that is interrupted on every read is as good as not ready.
+template <typename Read>
+std::size_t read_uninterrupted(Read read) {
+  for (int interrupted = 0;; ++interrupted) {
+    const ssize_t n = read();
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw HostError(errno);
+    if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
+  }
+}
+
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -210,13 +222,7 @@ class PosixFile : public HostFile {
   void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    for (int interrupted = 0;; ++interrupted) {
-      const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw HostError(errno);
-      // A file system that is interrupted on every read is as good as not ready.
-      if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
-    }
+    return read_uninterrupted([&] { return ::read(descriptor_.fd(), into.data(), into.size()); });
   }
 
   void close() override { descriptor_.close(/*drain=*/false); }
@@ -232,12 +238,9 @@ class PosixPositionedFile : public PositionedFile {
   explicit PosixPositionedFile(int fd) : descriptor_(fd) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    for (;;) {
-      const ssize_t n =
-          ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw HostError(errno);
-    }
+    return read_uninterrupted([&] {
+      return ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
+    });
   }
 
   std::uint64_t size() override {

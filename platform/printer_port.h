@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/host_error.h"
+#include "platform/keys.h"
 
 namespace scribo {
 
@@ -38,6 +39,8 @@ class PrinterPorts {
 
 // LPTn is SCRIBOMETRIX_LPTn (a path, "lp" or "lp:QUEUE"), else /dev/usb/lp(n-1) or
 // /dev/lp(n-1), else for LPT1 the print spooler's default destination, else not there.
-std::unique_ptr<PrinterPorts> make_host_printers();
+// A printer that keeps the program waiting for room gives up at once, as not ready, when a
+// Ctrl+Break is waiting in `keys`: the keys the prompt that follows reads, and so takes it from.
+std::unique_ptr<PrinterPorts> make_host_printers(KeySource& keys);
 
 }  // namespace scribo

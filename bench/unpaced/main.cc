@@ -10,6 +10,7 @@
 int main() {
   scribo::start_process();  // first: before anything opens a descriptor
   auto host = scribo::make_console_host(scribo::kUnpacedEcho);
-  auto printers = scribo::make_host_printers();
+  // A printer's wait gives way to a Ctrl+Break that the answer after it would take.
+  auto printers = scribo::make_host_printers(host->line_keys());
   return scribo::run_on_host(*host, *printers);
 }

@@ -13,6 +13,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -34,7 +35,7 @@ PrinterCondition condition_of(int fd) {
 // line is sent again.
 constexpr int kByteDeadlineMs = 5000;
 // How often a device that says it is ready but takes nothing is tried again.
-constexpr long kRetryIntervalNs = 20'000'000;
+constexpr int kRetryIntervalMs = 20;
 
 long long now_ms() {
   timespec t{};
@@ -42,8 +43,10 @@ long long now_ms() {
   return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
 }
 
-// Writes one byte to a non-blocking descriptor, waiting for room until the deadline.
-void write_one(int fd, std::uint8_t byte) {
+// Writes one byte to a non-blocking descriptor, waiting in poll() for room until the deadline.
+// A Ctrl+Break that comes meanwhile, or came before, ends the wait at once as not ready, and
+// the prompt that follows takes it; it wins over room that comes at the same moment.
+void write_one(int fd, std::uint8_t byte, KeySource& keys) {
   const long long deadline = now_ms() + kByteDeadlineMs;
   bool said_ready = false;
   for (;;) {
@@ -55,47 +58,53 @@ void write_one(int fd, std::uint8_t byte) {
     if (error != EAGAIN && error != EWOULDBLOCK) {
       throw HostError(error, error == EIO ? condition_of(fd) : PrinterCondition::kUnknown);
     }
+    if (keys.break_waiting()) throw HostError(EAGAIN);
+    // Counted from the first try, however often a signal cuts the wait short.
     const long long left = deadline - now_ms();
     if (left <= 0) throw HostError(EAGAIN);  // not ready
+    pollfd watched[2] = {{keys.break_descriptor(), POLLIN, 0}, {fd, POLLOUT, 0}};
+    int polled;
     if (said_ready) {
       // A device whose driver cannot tell when it has room (the parallel port's) says it
-      // always has: try again a little later.
-      const timespec pause{0, kRetryIntervalNs};
-      ::nanosleep(&pause, nullptr);
+      // always has: try again a little later, the keyboard watched meanwhile.
+      polled = ::poll(watched, 1, static_cast<int>(std::min<long long>(left, kRetryIntervalMs)));
+      said_ready = false;
+    } else {
+      polled = ::poll(watched, 2, static_cast<int>(left));
+      said_ready = polled > 0 && watched[1].revents != 0;
     }
-    pollfd ready{fd, POLLOUT, 0};
-    const int polled = ::poll(&ready, 1, static_cast<int>(left));
-    said_ready = polled > 0;
     if (polled < 0 && errno != EINTR) throw HostError(errno);
+    if (keys.break_waiting()) throw HostError(EAGAIN);
   }
 }
 
 // A printer device, a FIFO or a terminal.
 class DescriptorPrinter : public PrinterPort {
  public:
-  explicit DescriptorPrinter(int fd) : descriptor_(fd) {}
+  DescriptorPrinter(int fd, KeySource& keys) : descriptor_(fd), keys_(keys) {}
 
   // A terminal passes every byte through untouched until the port is closed.
   void switch_to_raw() { descriptor_.switch_to_raw(); }
-  void write_byte(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
+  void write_byte(std::uint8_t byte) override { write_one(descriptor_.fd(), byte, keys_); }
   // What was sent reaches a terminal before its modes are put back.
   void close() override { descriptor_.close(/*drain=*/true); }
 
  private:
   HostDescriptor descriptor_;
+  KeySource& keys_;
 };
 
 // A regular file opened for appending.
 class AppendedFile : public FileSink {
  public:
-  explicit AppendedFile(int fd) : descriptor_(fd) {}
+  AppendedFile(int fd, KeySource& keys) : descriptor_(fd), keys_(keys) {}
 
   std::uint64_t size() override {
     struct stat st;
     if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
     return static_cast<std::uint64_t>(st.st_size);
   }
-  void append(std::uint8_t byte) override { write_one(descriptor_.fd(), byte); }
+  void append(std::uint8_t byte) override { write_one(descriptor_.fd(), byte, keys_); }
   void sync() override {
     while (::fsync(descriptor_.fd()) != 0) {
       if (errno == EINTR) continue;
@@ -114,12 +123,13 @@ class AppendedFile : public FileSink {
 
  private:
   HostDescriptor descriptor_;
+  KeySource& keys_;
 };
 
 // A path given by the user: written to as it is, a regular file appended to (created if need
 // be). A FIFO without a reader is a printer that is not there. Left non-blocking, so that a
 // write waits for room no longer than the deadline.
-std::unique_ptr<PrinterPort> open_path(const std::string& path) {
+std::unique_ptr<PrinterPort> open_path(const std::string& path, KeySource& keys) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
@@ -128,15 +138,17 @@ std::unique_ptr<PrinterPort> open_path(const std::string& path) {
   if (fd < 0) throw HostError(errno);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd));
+    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd, keys));
   }
-  auto port = std::make_unique<DescriptorPrinter>(fd);
+  auto port = std::make_unique<DescriptorPrinter>(fd, keys);
   port->switch_to_raw();
   return port;
 }
 
 class HostPrinters : public PrinterPorts {
  public:
+  explicit HostPrinters(KeySource& keys) : keys_(keys) {}
+
   std::unique_ptr<PrinterPort> open(int printer) override {
     if (printer < 1 || printer > 3) throw HostError(ENXIO);
     const std::string variable = "SCRIBOMETRIX_LPT" + std::to_string(printer);
@@ -144,7 +156,7 @@ class HostPrinters : public PrinterPorts {
       const std::string value = setting;
       if (value == "lp") return open_spooler(std::nullopt);
       if (value.rfind("lp:", 0) == 0) return open_spooler(value.substr(3));
-      return open_path(value);
+      return open_path(value, keys_);
     }
     const std::string unit = std::to_string(printer - 1);
     for (const std::string& node : {"/dev/usb/lp" + unit, "/dev/lp" + unit}) {
@@ -155,7 +167,7 @@ class HostPrinters : public PrinterPorts {
         fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
-        auto port = std::make_unique<DescriptorPrinter>(fd);
+        auto port = std::make_unique<DescriptorPrinter>(fd, keys_);
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw HostError(errno);
         return port;
@@ -166,12 +178,15 @@ class HostPrinters : public PrinterPorts {
     if (printer == 1) return open_spooler(std::nullopt);
     throw HostError(ENXIO);
   }
+
+ private:
+  KeySource& keys_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterPorts> make_host_printers() {
-  return std::make_unique<HostPrinters>();
+std::unique_ptr<PrinterPorts> make_host_printers(KeySource& keys) {
+  return std::make_unique<HostPrinters>(keys);
 }
 
 }  // namespace scribo

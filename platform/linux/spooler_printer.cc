@@ -1,4 +1,5 @@
-// A spooler job: created on open, its bytes held, submitted as one document on close.
+// A printer that is a queue of the print spooler: the report's bytes held until their page is
+// complete, then submitted as one job of one document.
 
 #include "platform/linux/spooler_printer.h"
 
@@ -158,8 +159,30 @@ class SpoolerPrinter : public PrinterPort {
         throw HostError(EIO, PrinterCondition::kFault);
       }
     }
-    send_document();
+    try {
+      send_document();
+    } catch (const HostError&) {
+      withdraw_if_empty();
+      throw;
+    }
     submitted();
+  }
+
+  // After a refused document: a job the spooler holds without one would wait in its queue for
+  // it, whatever ends the program, so it is withdrawn, and the next try starts a new one. A job
+  // whose fate the spooler does not tell is kept, to be asked about again.
+  void withdraw_if_empty() {
+    JobFate fate = JobFate::kUnknown;
+    try {
+      fate = fate_of(cups_, job_);
+    } catch (const HostError&) {
+    }
+    if (fate == JobFate::kAwaitingDocument) {
+      cups_.cupsCancelJob2(CUPS_HTTP_DEFAULT, destination_.c_str(), job_, 0);
+      job_ = 0;
+    } else if (fate == JobFate::kGone) {
+      job_ = 0;
+    }
   }
 
   // Sends the held bytes as the job's one and last document.

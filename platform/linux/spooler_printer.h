@@ -15,7 +15,8 @@ namespace scribo {
 // The bytes are held until their page is complete (kPageEnd), or until close(), and then
 // submitted as one job of one document.
 // A submission the spooler refuses is HostError(EIO, kFault), and the page stays held so that
-// it is submitted again in full, once, when its end is sent again or at close().
+// it is submitted again in full, once, when its end is sent again or at close(); a job created
+// for it that the spooler holds without its document is withdrawn at once.
 std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue);
 
 }  // namespace scribo

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -125,6 +126,11 @@ std::optional<Key> TerminalKeys::read_key() {
     }
     pump(timeout);
   }
+}
+
+bool TerminalKeys::break_waiting() {
+  pump(0);
+  return std::find(keys_.begin(), keys_.end(), Key::ctrl_break()) != keys_.end();
 }
 
 void TerminalKeys::discard_waiting() {

@@ -26,6 +26,8 @@ class TerminalKeys : public KeySource {
   bool key_waiting() override;
   std::optional<Key> read_key() override;
   void discard_waiting() override;
+  int break_descriptor() const override { return signal_fd_; }
+  bool break_waiting() override;
 
   // The next `bytes` bytes were typed while the terminal still turned Enter into a line feed:
   // a line feed among them is Enter.

@@ -5,7 +5,8 @@
 # and each job must hold exactly the bytes the program sends to a printer file. A queue that does
 # not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
 # finished report is in the queue before the another-file question, whatever ends the program
-# there; a job the queue refuses is reported at once, and the retried job arrives once.
+# there; a job the queue refuses is reported at once, and the retried job arrives once; a job
+# whose document is refused is withdrawn, never left waiting in the queue.
 # The spooler runs as the user who runs the test; root is not needed.
 set -u
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
@@ -295,6 +296,23 @@ for end in SIGHUP SIGTERM "input end"; do
   [ "$(finished_jobs "ends$n")" = 1 ] || fail "$end: not one job: $(lpstat -W completed -o "ends$n")"
   [ -z "$(lpstat -o "ends$n" 2>/dev/null)" ] || fail "$end: a job was left: $(lpstat -o "ends$n")"
 done
+
+# A queue whose driver takes no text creates the job but refuses its document: the user is told,
+# and the job is withdrawn at once, so a signal at the prompt leaves no job waiting for it.
+grep -v '^\*cupsFilter2:' "$work/recorder.ppd" >"$work/picky.ppd"
+echo "*cupsFilter2: \"image/png application/vnd.cups-raw 0 $work/filter/passthru\"" >>"$work/picky.ppd"
+lpadmin -p picky -E -v "file://$work/out/picky.bin" -P "$work/picky.ppd" 2>"$work/log/lpadmin.out" ||
+  fail "lpadmin -p picky: $(cat "$work/log/lpadmin.out")"
+start_program "lp:picky"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "the report" shown 'Please wait......Printing' 1
+wait_until "the prompt of the refused document" waiting_for_key
+kill -s TERM "$program_pid"
+end_keys
+wait_for_end $((128 + $(kill -l TERM)))
+[ ! -s "$work/out/picky.bin" ] || fail "the queue printed the document it was to refuse"
+[ "$(finished_jobs picky)" = 1 ] || fail "the refused job was not withdrawn: $(lpstat -W completed -o picky)"
+[ -z "$(lpstat -o picky 2>/dev/null)" ] || fail "a job was left waiting: $(lpstat -o picky)"
 
 # A queue that takes no more jobs when the report is complete (its one job held, and a limit of
 # one job): the user is told at once, and Enter submits the same report again, in full, once.

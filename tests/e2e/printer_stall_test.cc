@@ -1,14 +1,19 @@
 // A printer that takes no byte: a FIFO whose reader holds it open and never reads, already
 // full. The program gives up on the byte after its deadline and asks the user to fix the
-// printer; Enter, once the reader reads again, sends the line again, and Ctrl+Break, even while
-// the program still waits on the printer, ends the run.
+// printer; Enter, once the reader reads again, sends the line again. A Ctrl+Break while the
+// program waits on the printer ends the wait at once: the prompt takes the break, and the run
+// stops, even when the printer takes bytes again right after the break.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/harness/run_program.h"
@@ -22,15 +27,20 @@ constexpr const char* kEssay = "The cat sat. The dog ran far away.";
 // Longer than the printer's deadline, so that a program that never gives up fails the test.
 constexpr int kPromptWithinMs = 20000;
 
-// A FIFO printer whose one reader is this test: full until drain() is called.
+// A FIFO printer whose one reader is this test: full, but for `room` bytes, until drain() is
+// called.
 class StalledPrinter {
  public:
-  explicit StalledPrinter(const TempDir& dir) : path_(dir.path() + "/lpt") {
+  explicit StalledPrinter(const TempDir& dir, int room = 0) : path_(dir.path() + "/lpt") {
     ::mkfifo(path_.c_str(), 0600);
     reader_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK);
     const int filler = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+    const int capacity = ::fcntl(filler, F_GETPIPE_SZ);
+    // One byte at a time, as the program writes: each goes into the page of the one before.
     const char byte = 'x';
-    while (::write(filler, &byte, 1) == 1) ++filled_;
+    while (static_cast<int>(filled_) < capacity - room && ::write(filler, &byte, 1) == 1) {
+      ++filled_;
+    }
     ::close(filler);
   }
   ~StalledPrinter() { ::close(reader_); }
@@ -39,6 +49,12 @@ class StalledPrinter {
 
   const std::string& path() const { return path_; }
   bool ready() const { return reader_ >= 0 && filled_ > 0; }
+  // The bytes the printer holds, the filling and what the program has sent not yet drained.
+  std::size_t held() const {
+    int n = 0;
+    return ::ioctl(reader_, FIONREAD, &n) == 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  std::size_t filled() const { return filled_; }
   // Everything the printer got after it was filled.
   const std::string& drain() {
     char buffer[4096];
@@ -59,6 +75,16 @@ class StalledPrinter {
   std::size_t skipped_ = 0;
   std::string received_;
 };
+
+// The process is asleep in a system call (state S in /proc/PID/stat).
+bool asleep(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string stat = text.str();
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] == 'S';
+}
 
 // What the program sends to a printer that takes every byte.
 std::string report_bytes() {
@@ -114,7 +140,9 @@ TEST(StalledPrinter, NotReadyAfterTheDeadlineAndTheLineIsSentAgain) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(StalledPrinter, CtrlBreakWhileItWaitsEndsTheRun) {
+// Signals that the program takes in its stride (here SIGCONT, as after every stop) cut each wait
+// short but never put its deadline off: the prompt comes while they keep coming.
+TEST(StalledPrinter, SignalsMeanwhileDoNotPutTheDeadlineOff) {
   TempDir dir;
   dir.write("essay.txt", kEssay);
   StalledPrinter printer(dir);
@@ -122,19 +150,53 @@ TEST(StalledPrinter, CtrlBreakWhileItWaitsEndsTheRun) {
   VtSession vt(options_for(dir, printer));
   print_to(vt);
   ASSERT_FALSE(HasFatalFailure());
-  // The report's screen is cleared, and the program waits on the printer's first byte.
-  ASSERT_TRUE(vt.wait_until([&] {
-    return vt.screen_text().find("Turn on printer") == std::string::npos;
-  })) << vt.screen_text();
-  vt.settle();
-  vt.signal(SIGINT);  // Ctrl+Break
-  ASSERT_TRUE(vt.wait_for_text("*Break*", kPromptWithinMs)) << vt.screen_text();
-  EXPECT_NE(vt.screen_text().find("DEVICE NOT READY. FIX AND PRESS ENTER."), std::string::npos);
+  auto last = std::chrono::steady_clock::now();
+  ASSERT_TRUE(vt.wait_until(
+      [&] {
+        if (std::chrono::steady_clock::now() - last >= std::chrono::milliseconds(50)) {
+          vt.signal(SIGCONT);
+          last = std::chrono::steady_clock::now();
+        }
+        return vt.screen_text().find("DEVICE NOT READY. FIX AND PRESS ENTER.") != std::string::npos;
+      },
+      kPromptWithinMs))
+      << vt.screen_text();
+  EXPECT_EQ(printer.drain(), "");
+  vt.type("\x03");  // Ctrl+C at the prompt breaks off
   ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
-  vt.settle(1000);  // keys typed during the stop's pause are dropped
-  vt.type(" ");
-  const int status = vt.wait_exit(10000);
+  const int status = press_until_exit(vt, " ");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(StalledPrinter, CtrlBreakWhileItWaitsIsTakenAtOnce) {
+  const std::string expected = report_bytes();
+  TempDir dir;
+  dir.write("essay.txt", kEssay);
+  // Room for the report's first byte: the printer holds it once the program waits on the next.
+  StalledPrinter printer(dir, 1);
+  ASSERT_TRUE(printer.ready());
+  VtSession vt(options_for(dir, printer));
+  print_to(vt);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(vt.wait_until(
+      [&] { return printer.held() == printer.filled() + 1 && asleep(vt.pid()); }, kPromptWithinMs))
+      << vt.screen_text();
+  vt.signal(SIGINT);  // Ctrl+Break
+  // The printer takes bytes again at once, long before its deadline: the break comes first.
+  ASSERT_TRUE(vt.wait_until(
+      [&] {
+        printer.drain();
+        return vt.screen_text().find("*Break*") != std::string::npos;
+      },
+      kPromptWithinMs))
+      << vt.screen_text();
+  EXPECT_NE(vt.screen_text().find("DEVICE NOT READY. FIX AND PRESS ENTER.*Break*"),
+            std::string::npos)
+      << vt.screen_text();
+  ASSERT_TRUE(vt.wait_for_text("Hit any key to return to system")) << vt.screen_text();
+  const int status = press_until_exit(vt, " ");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(printer.drain(), expected.substr(0, 1));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ class PrinterPortTest : public ::testing::Test {
   std::string dir_;
   test_support::FakeConsole fake;
   test_support::FakeFileSystem files;
-  std::unique_ptr<PrinterPorts> printers = make_host_printers();
+  std::unique_ptr<PrinterPorts> printers = make_host_printers(fake.keys);
   test_support::FakeStandardOutput standard_output;
   Channels channels{fake.console, files, *printers, standard_output};
 };
@@ -132,6 +132,25 @@ TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
   ::close(reader);
   EXPECT_EQ(code_of([&] { channels.put_text(1, "c"); }), 68);  // EPIPE, and no SIGPIPE death
   channels.close_channel(1);
+}
+
+// Outside a wait for room a Ctrl+Break is an ordinary key: the printer goes on, and the key
+// stays for whatever reads the keys next.
+TEST_F(PrinterPortTest, BreakWaitingStopsNoPrinterThatTakesBytes) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", fifo);
+  fake.keys.press(Key::ctrl_break());
+  channels.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  channels.put_text(1, "ab");
+  char got[4] = {};
+  EXPECT_EQ(::read(reader, got, sizeof got), 2);
+  EXPECT_EQ(std::string(got, 2), "ab");
+  EXPECT_EQ(fake.keys.keys.size(), 1u);
+  channels.close_channel(1);
+  ::close(reader);
 }
 
 TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {

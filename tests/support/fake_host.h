@@ -1,6 +1,7 @@
 // Fakes of the console's display and keys, and a console over them.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ class FakeKeys : public KeySource {
     return k;
   }
   void discard_waiting() override { keys.clear(); }
+  bool break_waiting() override {
+    return std::find(keys.begin(), keys.end(), Key::ctrl_break()) != keys.end();
+  }
 
   void type(std::string_view text) {
     for (unsigned char c : text) keys.push_back(Key::character(c));
