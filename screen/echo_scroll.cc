@@ -24,7 +24,7 @@ using glyph_runs::put_cells;
 // The line ends (10, 13) and tabs (9) of a stretch of the echo, a bit per byte: bit k of word w
 // is byte 64w + k.
 struct StretchMarks {
-  static constexpr int kWords = 4096 / 64;
+  static constexpr int kWords = 65536 / 64;
   std::uint64_t ends[kWords];
   std::uint64_t tabs[kWords];
   int end_count = 0;            // the line ends marked
