@@ -43,7 +43,9 @@ template <bool kPopcnt>
 __attribute__((always_inline)) inline void count_words(std::uint64_t separators,
                                                        ChunkCounts& counts) {
   const std::uint32_t length = counts.length;
-  const std::uint64_t near_start = length >= 11 ? 0 : (std::uint64_t{1} << (11 - length)) - 1;
+  // Without a branch, which the words across the chunks' edges would often mispredict.
+  const std::uint64_t near_start =
+      (std::uint64_t{1} << (11 - std::min<std::uint32_t>(length, 11))) - 1;
   const std::uint64_t long_ends = separators & ~(near_separators(separators) | near_start);
   if (kPopcnt || long_ends != 0)
     counts.long_words += static_cast<std::uint64_t>(set_bits<kPopcnt>(long_ends));
