@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kChannel = 1;
 // Bytes of a disk file echoed and counted in one go.
-constexpr std::size_t kGatherBytes = 4096;
+constexpr std::size_t kGatherBytes = 65536;
 
 }  // namespace
 

@@ -43,7 +43,9 @@ template <bool kPopcnt>
 __attribute__((always_inline)) inline void count_words(std::uint64_t separators,
                                                        ChunkCounts& counts) {
   const std::uint32_t length = counts.length;
-  const std::uint64_t near_start = length >= 11 ? 0 : (std::uint64_t{1} << (11 - length)) - 1;
+  // Without a branch, which the words across the chunks' edges would often mispredict.
+  const std::uint64_t near_start =
+      (std::uint64_t{1} << (11 - std::min<std::uint32_t>(length, 11))) - 1;
   const std::uint64_t long_ends = separators & ~(near_separators(separators) | near_start);
   if (kPopcnt || long_ends != 0)
     counts.long_words += static_cast<std::uint64_t>(set_bits<kPopcnt>(long_ends));
@@ -134,25 +136,46 @@ __attribute__((target("avx2,popcnt,lzcnt"))) void count_chunks_avx2(const std::u
   const __m256i one = _mm256_set1_epi8(1);
   // The counts in locals: written through the reference, they would be stored every chunk.
   ChunkCounts local = counts;
-  auto masks = [&](const std::uint8_t* at, std::uint64_t& blanks, std::uint64_t& terminators)
-      __attribute__((target("avx2"))) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i is_terminator =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, first), _mm256_cmpeq_epi8(v, second)),
-                        _mm256_or_si256(_mm256_cmpeq_epi8(v, third),
-                                        _mm256_cmpeq_epi8(_mm256_or_si256(v, one), pair)));
-    blanks = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, blank)));
-    terminators = static_cast<std::uint32_t>(_mm256_movemask_epi8(is_terminator));
+  auto terminators_of = [&](__m256i v) __attribute__((target("avx2"))) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, first), _mm256_cmpeq_epi8(v, second)),
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, third),
+                        _mm256_cmpeq_epi8(_mm256_or_si256(v, one), pair)));
   };
-  for (std::size_t k = 0; k < chunks; ++k) {
-    std::uint64_t blanks_low, terminators_low, blanks_high, terminators_high;
-    masks(bytes + 64 * k, blanks_low, terminators_low);
-    masks(bytes + 64 * k + 32, blanks_high, terminators_high);
-    const std::uint64_t blanks = blanks_low | blanks_high << 32;
-    const std::uint64_t terminators = terminators_low | terminators_high << 32;
-    local.blanks += static_cast<std::uint64_t>(__builtin_popcountll(blanks));
-    local.terminators += static_cast<std::uint64_t>(__builtin_popcountll(terminators));
-    count_words<true>(blanks | terminators, local);
+  auto bits_of = [](__m256i m) __attribute__((target("avx2"))) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)));
+  };
+  // The sums of the lanes' counts, four 64-bit sums of eight lanes each.
+  auto total = [](__m256i lanes) __attribute__((target("avx2"))) {
+    const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
+    const __m128i halves =
+        _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+  };
+  for (std::size_t done = 0; done < chunks;) {
+    // Each lane counts up by at most 2 a chunk: emptied before it can pass 255.
+    const std::size_t group = std::min<std::size_t>(chunks - done, 127);
+    __m256i blank_lanes = _mm256_setzero_si256(), terminator_lanes = _mm256_setzero_si256();
+    for (std::size_t k = done; k < done + group; ++k) {
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * k));
+      const __m256i high =
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 64 * k + 32));
+      const __m256i low_blanks = _mm256_cmpeq_epi8(low, blank);
+      const __m256i high_blanks = _mm256_cmpeq_epi8(high, blank);
+      const __m256i low_terminators = terminators_of(low);
+      const __m256i high_terminators = terminators_of(high);
+      blank_lanes = _mm256_sub_epi8(_mm256_sub_epi8(blank_lanes, low_blanks), high_blanks);
+      terminator_lanes =
+          _mm256_sub_epi8(_mm256_sub_epi8(terminator_lanes, low_terminators), high_terminators);
+      const std::uint64_t separators = bits_of(_mm256_or_si256(low_blanks, low_terminators)) |
+                                       bits_of(_mm256_or_si256(high_blanks, high_terminators))
+                                           << 32;
+      count_words<true>(separators, local);
+    }
+    local.blanks += total(blank_lanes);
+    local.terminators += total(terminator_lanes);
+    done += group;
   }
   counts = local;
 }

@@ -80,6 +80,33 @@ void Console::paced_echo(std::string_view bytes) {
   echo_bytes(bytes);
 }
 
+__attribute__((always_inline)) inline void Console::glyph_run(const std::uint8_t* bytes, int n) {
+  while (n > 0) {
+    if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
+    const int fit = std::min(n, ScreenModel::kWrapColumn - model_.cursor_column);
+    put_cells(model_.cells_to_write(model_.cursor_row, model_.cursor_column, fit), bytes, fit,
+              model_.attr);
+    model_.cursor_column += fit;
+    bytes += fit;
+    n -= fit;
+    note_changes(fit);
+  }
+}
+
+__attribute__((always_inline)) inline int Console::write_step(const std::uint8_t* bytes, int i,
+                                                              int n, bool each_byte_fitted) {
+  if (kActingCodes[bytes[i]]) {
+    // A one-byte text at the wrap position breaks the line before it acts.
+    if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
+    control(bytes[i]);
+    return i + 1;
+  }
+  // Glyphs break the line at the wrap position by themselves, fitted or not.
+  const int j = find_acting(bytes, i + 1, n);
+  glyph_run(bytes + i, j - i);
+  return j;
+}
+
 void Console::echo_bytes(std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
@@ -103,19 +130,6 @@ void Console::write_bytes(std::string_view text, bool each_byte_fitted) {
   for (int i = 0; i < n;) i = write_step(bytes, i, n, each_byte_fitted);
 }
 
-int Console::write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_fitted) {
-  if (kActingCodes[bytes[i]]) {
-    // A one-byte text at the wrap position breaks the line before it acts.
-    if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
-    control(bytes[i]);
-    return i + 1;
-  }
-  // Glyphs break the line at the wrap position by themselves, fitted or not.
-  const int j = find_acting(bytes, i + 1, n);
-  glyph_run(bytes + i, j - i);
-  return j;
-}
-
 void Console::write_char(std::uint8_t c) {
   if (kActingCodes[c]) {
     control(c);
@@ -129,19 +143,6 @@ void Console::glyph(std::uint8_t c) {
   *model_.cells_to_write(model_.cursor_row, model_.cursor_column, 1) = Cell{c, model_.attr};
   ++model_.cursor_column;
   note_changes(1);
-}
-
-void Console::glyph_run(const std::uint8_t* bytes, int n) {
-  while (n > 0) {
-    if (model_.cursor_column == ScreenModel::kWrapColumn) line_end();
-    const int fit = std::min(n, ScreenModel::kWrapColumn - model_.cursor_column);
-    put_cells(model_.cells_to_write(model_.cursor_row, model_.cursor_column, fit), bytes, fit,
-              model_.attr);
-    model_.cursor_column += fit;
-    bytes += fit;
-    n -= fit;
-    note_changes(fit);
-  }
 }
 
 void Console::control(std::uint8_t c) {

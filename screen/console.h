@@ -111,7 +111,7 @@ class Console {
   // Writes between two notices to the display: keeps the clock off the per-byte path.
   static constexpr int kChangesPerTick = 2048;
   // Bytes laid out by one scroll_through.
-  static constexpr int kScrollPiece = 4096;
+  static constexpr int kScrollPiece = 65536;
 
   Display& display_;
   KeySource& line_keys_;

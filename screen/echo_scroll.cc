@@ -24,7 +24,7 @@ using glyph_runs::put_cells;
 // The line ends (10, 13) and tabs (9) of a stretch of the echo, a bit per byte: bit k of word w
 // is byte 64w + k.
 struct StretchMarks {
-  static constexpr int kWords = 4096 / 64;
+  static constexpr int kWords = 65536 / 64;
   std::uint64_t ends[kWords];
   std::uint64_t tabs[kWords];
   int end_count = 0;            // the line ends marked
@@ -271,13 +271,16 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
   } else {
     // Without tabs a line of 80 glyphs or more spans two words of `ends` at least: only the
     // gaps between words need measuring, and the first line's.
+    // `carry` is the glyphs since the last line end, up to the word's start; the first line
+    // starts at the cursor's column. Prose has a line end in most words but not all: the
+    // words without one take the same steps, so the loop has no branch to mispredict.
     line_ends = marks.end_count;
-    for (int w = 0, end = -1; w < words; ++w) {
-      if (ends[w] == 0) continue;
-      const int first = 64 * w + std::countr_zero(ends[w]);
-      const int length = (end < 0 ? start_column : 0) + first - end - 1;
-      if (length >= kColumns) line_ends += length / kColumns;
-      end = 64 * w + 63 - std::countl_zero(ends[w]);
+    for (int w = 0, carry = start_column; w < words; ++w) {
+      const std::uint64_t bits = ends[w];
+      const int length = carry + std::countr_zero(bits);  // 64 more in a word without an end
+      if ((bits != 0) & (length >= kColumns)) [[unlikely]]
+        line_ends += length / kColumns;
+      carry = bits != 0 ? std::countl_zero(bits) : carry + 64;
     }
   }
   const int tail_column = last < 0 ? start_column : 0;

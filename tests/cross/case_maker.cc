@@ -22,10 +22,10 @@ const std::array<Place, 5> kPlaces = {{
     {"my file.txt", {{"\"my file.txt\"", ""}, {"\"MY FILE.TXT\"", ""}}},
 }};
 
-// Sizes next to the scanner's 64-byte blocks and 4096-byte gathers, and a few large ones.
-constexpr std::array<std::size_t, 22> kSizes = {0,    1,    2,    7,     63,    64,    65,   127,
-                                                128,  129,  200,  500,   1000,  4095,  4096, 4097,
-                                                8191, 8193, 9000, 20000, 70000, 140000};
+// Sizes next to the scanner's 64-byte blocks and 65,536-byte gathers, and a few large ones.
+constexpr std::array<std::size_t, 22> kSizes = {0,    1,     2,     7,     63,    64,    65,   127,
+                                                128,  129,   200,   500,   1000,  4095,  4096, 4097,
+                                                9000, 20000, 65535, 65537, 70000, 140000};
 
 // Extended keys as headless mode reads them: byte 0, then the scan code.
 constexpr std::array<std::string_view, 13> kEditKeys = {std::string_view("\0K", 2),

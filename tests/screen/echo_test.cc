@@ -131,6 +131,22 @@ TEST(EchoTest, GlyphsWithoutALineEndAfterShortLines) {
   }
 }
 
+// A whole gathered run of the scanner in one call, longer than the stretch laid out at once:
+// lines of every length across the cut, one of them spanning it, and no line end at all.
+TEST(EchoTest, RunsLongerThanOneStretch) {
+  std::string lines;
+  for (int k = 0; lines.size() < 150000; ++k) {
+    lines += std::string(static_cast<std::size_t>(k * 37 % 170), static_cast<char>('a' + k % 26));
+    lines += k % 5 == 0 ? "\r\n" : "\n";
+    if (k == 1500) lines += std::string(3000, 'L') + "\n";
+  }
+  std::string glyphs;
+  for (int k = 0; k < 140000; ++k) glyphs += static_cast<char>('0' + k % 10);
+  for (const std::string& text : {lines, glyphs, glyphs + "\n" + lines}) {
+    for (Start s : {Start{24, 1}, Start{24, 80}, Start{1, 1}}) expect_same_screen({text}, s);
+  }
+}
+
 // Tabs anywhere in a line: from column 1, 80 and the wrap position, and enough of them to take
 // a line past 80 columns.
 TEST(EchoTest, TabsInsideLines) {
