@@ -94,7 +94,9 @@ TerminalDescription describe_terminal(const char* term, const char* colorterm, i
     d.addressable = !capability("cup").empty();
     d.traits.keypad_on = capability("smkx");
     d.traits.keypad_off = capability("rmkx");
-    cursor_colour = !capability("Cs").empty();
+    // Set only where it can be reset: rxvt-unicode takes OSC 12 but neither resets it (OSC
+    // 112) nor says what it was, so its user's own cursor colour would be lost.
+    cursor_colour = !capability("Cs").empty() && !capability("Cr").empty();
     d.keys = entry_keys();
     del_curterm(cur_term);
   }
@@ -104,9 +106,8 @@ TerminalDescription describe_terminal(const char* term, const char* colorterm, i
   d.traits.cursor_shapes = chosen.cursor_shapes;
   d.traits.meta_sends_escape = chosen.meta_sends_escape;
   d.traits.key_reports = chosen.key_reports;
-  // rxvt-unicode and kitty take a cursor colour that their entries do not mention.
-  d.traits.cursor_colour =
-      cursor_colour || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");
+  // kitty takes a cursor colour and its reset, which its entry does not mention.
+  d.traits.cursor_colour = cursor_colour || starts_with(term, "xterm-kitty");
   d.traits.ask_cursor_style = d.traits.cursor_shapes == CursorShapes::kDecscusr;
   return d;
 }

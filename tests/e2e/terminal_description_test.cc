@@ -63,7 +63,7 @@ TEST(TerminalDescription, KeypadModeCursorColourAndStyleByTheEntry) {
   const Case cases[] = {
       {"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, true},
       {"st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false, true},
-      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, true},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>", false, true},
       {"xterm-kitty", "\x1b[?1h", "\x1b[?1l", true, true},
       {"mlterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false, true},
       {"linux", "", "", false, false},

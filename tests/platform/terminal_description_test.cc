@@ -67,7 +67,7 @@ TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
       {"st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, false, false},
       {"mlterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, false, true},
       {"xterm-kitty", "\x1b[?1h", "\x1b[?1l", true, true, false},
-      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, true, false},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, false, false},
       {"vte-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, true, false},
       {"linux", "", "", true, false, false},
       {"dumb", "", "", false, false, false},
