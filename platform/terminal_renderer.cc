@@ -56,7 +56,7 @@ std::string TerminalRenderer::hand_back_modes(const TerminalTraits& traits, int 
     out += "\x1b[?0c";
   } else {
     out += "\x1b[";
-    append_number(out, cursor_style >= 0 ? cursor_style : 0);
+    append_number(out, cursor_style >= 0 ? cursor_style : traits.own_cursor_style);
     out += " q";
   }
   return out;

@@ -27,13 +27,16 @@ TerminalTraits choose_traits(const char* colorterm, const char* term, int colour
   const TerminalRequests requests = terminal_requests(term);
   traits.meta_sends_escape = requests.meta_sends_escape;
   traits.key_reports = requests.key_reports;
+  traits.own_cursor_style = requests.own_cursor_style;
   return traits;
 }
 
 TerminalRequests terminal_requests(const char* term) {
   // A stock xterm and mlterm send Alt+a as the byte 0xE1 unless asked otherwise; kitty calls
   // itself xterm but sends Esc already, complains of the request, and has a keyboard protocol
-  // of its own, which foot shares. Every other terminal is left as it is.
+  // of its own, which foot shares. Every other terminal is left as it is. rxvt-unicode and
+  // mlterm send the keypad's editing keys in keypad-transmit mode as the keypad's digits in
+  // application mode, where xterm and st keep those for the digits.
   struct Rule {
     const char* prefix;
     TerminalRequests requests;
@@ -41,7 +44,8 @@ TerminalRequests terminal_requests(const char* term) {
   constexpr Rule kRules[] = {
       {"xterm-kitty", {false, KeyReports::kKittyKeyboard}},
       {"xterm", {true, KeyReports::kModifyOtherKeys}},
-      {"mlterm", {true, KeyReports::kLegacy}},
+      {"mlterm", {true, KeyReports::kLegacy, true}},
+      {"rxvt", {false, KeyReports::kLegacy, true, 2}},
       {"foot", {false, KeyReports::kKittyKeyboard}},
   };
   if (term == nullptr) return {};

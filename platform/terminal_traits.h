@@ -32,15 +32,22 @@ struct TerminalTraits {
   bool cursor_colour = false;
   // The terminal is asked for its cursor style at start (DECRQSS), to restore exactly that.
   bool ask_cursor_style = false;
+  int own_cursor_style = 0;  // restored when the terminal does not say its own style
 };
 
 // What `term` (null when unset) is asked for at the start of a run, by the first rule of one
 // table whose prefix it starts with: Alt as Esc followed by the key for the terminals that
 // send Alt as a set eighth bit unless asked and take the request, and the key reports that
-// tell Ctrl+Enter from Enter where the terminal offers them.
+// tell Ctrl+Enter from Enter where the terminal offers them; and how its keypad reads.
 struct TerminalRequests {
   bool meta_sends_escape = false;
   KeyReports key_reports = KeyReports::kLegacy;
+  // In keypad-transmit mode the keypad's keys with Num Lock off arrive as `SS3 p` to `SS3 y`
+  // and `SS3 n` (Ins to PgUp, Del), while with Num Lock on they type their digits as they are.
+  bool keypad_editing_keys = false;
+  // The cursor style restored where the terminal does not answer for its own: DECSCUSR 0, but
+  // in rxvt-unicode 0 is a blinking block and its own the steady block.
+  int own_cursor_style = 0;
 };
 TerminalRequests terminal_requests(const char* term);
 

@@ -51,6 +51,14 @@ constexpr std::pair<const char*, KeyName> kModifiedKeys[] = {
     {"kDC", KeyName::kDel},
 };
 
+// The keypad's editing keys in keypad-transmit mode where they come as its application-mode
+// sequences: the final byte of each `SS3` and the key.
+constexpr std::pair<char, KeyName> kKeypadEditingKeys[] = {
+    {'p', KeyName::kIns},  {'n', KeyName::kDel},  {'q', KeyName::kEnd},    {'r', KeyName::kDown},
+    {'s', KeyName::kPgDn}, {'t', KeyName::kLeft}, {'u', KeyName::kCentre}, {'v', KeyName::kRight},
+    {'w', KeyName::kHome}, {'x', KeyName::kUp},   {'y', KeyName::kPgUp},
+};
+
 // Only sequences that start with Esc and say more than Esc alone: a terminal that names a
 // control byte or a character as a key would change what typing means.
 void add_key(std::vector<std::pair<std::string, Key>>& keys, const std::string& sequence, Key key) {
@@ -94,7 +102,9 @@ TerminalDescription describe_terminal(const char* term, const char* colorterm, i
     d.addressable = !capability("cup").empty();
     d.traits.keypad_on = capability("smkx");
     d.traits.keypad_off = capability("rmkx");
-    cursor_colour = !capability("Cs").empty();
+    // Set only where it can be reset: rxvt-unicode takes OSC 12 but neither resets it (OSC
+    // 112) nor says what it was, so its user's own cursor colour would be lost.
+    cursor_colour = !capability("Cs").empty() && !capability("Cr").empty();
     d.keys = entry_keys();
     del_curterm(cur_term);
   }
@@ -104,9 +114,14 @@ TerminalDescription describe_terminal(const char* term, const char* colorterm, i
   d.traits.cursor_shapes = chosen.cursor_shapes;
   d.traits.meta_sends_escape = chosen.meta_sends_escape;
   d.traits.key_reports = chosen.key_reports;
-  // rxvt-unicode and kitty take a cursor colour that their entries do not mention.
-  d.traits.cursor_colour =
-      cursor_colour || starts_with(term, "rxvt-unicode") || starts_with(term, "xterm-kitty");
+  d.traits.own_cursor_style = chosen.own_cursor_style;
+  if (terminal_requests(term).keypad_editing_keys) {
+    for (const auto& [final, key] : kKeypadEditingKeys) {
+      add_key(d.keys, std::string("\x1bO") + final, pc_key(key, 0));
+    }
+  }
+  // kitty takes a cursor colour and its reset, which its entry does not mention.
+  d.traits.cursor_colour = cursor_colour || starts_with(term, "xterm-kitty");
   d.traits.ask_cursor_style = d.traits.cursor_shapes == CursorShapes::kDecscusr;
   return d;
 }

@@ -63,7 +63,7 @@ TEST(TerminalDescription, KeypadModeCursorColourAndStyleByTheEntry) {
   const Case cases[] = {
       {"xterm-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, true},
       {"st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false, true},
-      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, true},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>", false, true},
       {"xterm-kitty", "\x1b[?1h", "\x1b[?1l", true, true},
       {"mlterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", false, true},
       {"linux", "", "", false, false},
@@ -96,17 +96,23 @@ TEST(TerminalDescription, KeypadModeCursorColourAndStyleByTheEntry) {
   }
 }
 
-// A terminal that does not answer the question for its cursor style gets its default back.
+// A terminal that does not answer the question for its cursor style gets its default back:
+// DECSCUSR 0, but in rxvt-unicode, where 0 blinks, its steady block.
 TEST(TerminalDescription, UnansweredCursorStyleFallsBackToTheDefault) {
-  VtOptions options;
-  options.answers = false;
-  VtSession vt(options);
-  to_file_prompt(vt);
-  ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
-  const std::string& out = vt.received();
-  EXPECT_EQ(out.substr(out.rfind(" q") - 3, 5), "\x1b[0 q") << out.substr(out.size() - 60);
-  EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+  for (const auto& [term, style] :
+       {std::pair{"xterm-256color", "\x1b[0 q"}, std::pair{"rxvt-unicode-256color", "\x1b[2 q"}}) {
+    SCOPED_TRACE(term);
+    VtOptions options;
+    options.term = term;
+    options.answers = false;
+    VtSession vt(options);
+    to_file_prompt(vt);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
+    const std::string& out = vt.received();
+    EXPECT_EQ(out.substr(out.rfind(" q") - 3, 5), style) << out.substr(out.size() - 60);
+    EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+  }
 }
 
 // The Linux console's entry says Esc and Tab is Shift+Tab, which rings the bell at a prompt;

@@ -262,10 +262,11 @@ TEST(TerminalSession, SmallWindowNoticeThenFullRedrawWhenItGrows) {
   vt.type("de");  // the program goes on underneath
   vt.settle();
   vt.resize(25, 80);
-  ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? abcde")) << vt.screen_text();
-  EXPECT_EQ(vt.cell(1, 1).bg, kBlue);
-  EXPECT_EQ(vt.cell(25, 80).bg, kBlue);
-  EXPECT_TRUE(vt.wait_until([&] { return vt.cursor_visible() && vt.cursor_column() == 47; }));
+  // The redraw is more than one read of the pty: wait for all of it, its last row included.
+  EXPECT_TRUE(vt.wait_until([&] {
+    return vt.text_at(12, 30, 17) == "File name:? abcde" && vt.cell(1, 1).bg == kBlue &&
+           vt.cell(25, 80).bg == kBlue && vt.cursor_visible() && vt.cursor_column() == 47;
+  })) << vt.screen_text();
 }
 
 TEST(TerminalSession, BiggerWindowHasTheScreenTopLeft) {

@@ -124,16 +124,28 @@ TEST(KeyDecoder, LineEditorKeysOfEachTerminal) {
   };
   const std::vector<Key> all = {X(82),  X(83),  X(71),  X(79), X(75), X(77), X(115),
                                 X(116), X(119), X(117), X(59), X(15), C(13)};
-  // Without Ctrl+Home of its own (st, screen: Home), Ctrl+Left and Ctrl+Right (the Linux
-  // console: Left and Right), or keypad Enter (st, tmux, screen, the Linux console: Enter).
+  // Without Ctrl+Home of its own (st: Home), Ctrl+Left and Ctrl+Right (the Linux console: Left
+  // and Right), or keypad Enter (kitty, mlterm, qterminal, st, the Linux console: Enter). In
+  // keypad-transmit mode tmux and GNU screen pass on the outer terminal's forms (here xterm's)
+  // of the keys their own entries do not name.
   const std::vector<TerminalCase> cases = {
-      {"xterm, VTE, mlterm",
+      {"xterm, VTE",
        "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
        "\033OM",
        all},
-      {"kitty",
+      {"kitty, mlterm, qterminal",
        "\033[2~\033[3~\033OH\033OF\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
        "\r",
+       all},
+      // Asked to disambiguate, kitty names the keypad's Enter, and adds Num Lock (128) and Caps
+      // Lock (64) to the modifiers of every key while they are on.
+      {"kitty keyboard protocol",
+       "\033[2~\033[3~\033[H\033[F\033[D\033[C\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033[P\033[9;2u"
+       "\033[57414u",
+       all},
+      {"kitty keyboard protocol, Num Lock on",
+       "\033[2;129~\033[3;129~\033[1;129H\033[1;129F\033[1;129D\033[1;129C\033[1;133D\033[1;133C"
+       "\033[1;133H\033[1;133F\033[1;129P\033[9;130u\033[57414;129u",
        all},
       {"rxvt-unicode",
        "\033[2~\033[3~\033[7~\033[8~\033[D\033[C\033Od\033Oc\033[7^\033[8^\033[11~\033[Z\033OM",
@@ -143,15 +155,10 @@ TEST(KeyDecoder, LineEditorKeysOfEachTerminal) {
        "\r",
        {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
         C(13)}},
-      {"tmux",
+      {"tmux, GNU screen",
        "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1;5H\033[1;5F\033OP\033[Z"
-       "\r",
+       "\033OM",
        all},
-      {"GNU screen",
-       "\033[2~\033[3~\033[1~\033[4~\033OD\033OC\033[1;5D\033[1;5C\033[1~\033[1;5F\033OP\033[Z"
-       "\r",
-       {X(82), X(83), X(71), X(79), X(75), X(77), X(115), X(116), X(71), X(117), X(59), X(15),
-        C(13)}},
       {"Linux console",
        "\033[2~\033[3~\033[1~\033[4~\033[D\033[C\033[D\033[C\033[1~\033[4~\033[[A\r",
        {X(82), X(83), X(71), X(79), X(75), X(77), X(75), X(77), X(71), X(79), X(59), C(13)}},

@@ -47,11 +47,47 @@ TEST(TerminfoEntry, KeysOfRealEntries) {
     for (const auto& [sequence, key] : d.keys) {
       SCOPED_TRACE(sequence.substr(1));
       EXPECT_EQ(decode_one(sequence, &input), key);
-      if (sequence != c.unknown_to_the_built_in_table) {
+      // The keypad's editing keys of rxvt-unicode and mlterm are digits elsewhere.
+      const bool keypad = sequence.size() == 3 && sequence[1] == 'O' &&
+                          std::string_view("npqrstuvwxy").find(sequence[2]) != std::string::npos;
+      if (sequence != c.unknown_to_the_built_in_table && !keypad) {
         EXPECT_EQ(decode_one(sequence, nullptr), key);
       }
     }
   }
+}
+
+// In keypad-transmit mode rxvt-unicode and mlterm send the keypad's Ins, Del, Home, End and
+// arrows (Num Lock off) as `SS3 p`..`SS3 y`, and its digits (Num Lock on) as digits; xterm and
+// st send `SS3 p` for the digit 0.
+TEST(TerminfoEntry, KeypadEditingKeysOfEachTerminal) {
+  struct Case {
+    const char* term;
+    bool editing_keys;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode-256color", true}, {"rxvt-unicode", true},   {"mlterm", true},
+      {"xterm-256color", false},       {"st-256color", false},   {"vte-256color", false},
+      {"xterm-kitty", false},          {"tmux-256color", false}, {"screen", false},
+  };
+  const std::vector<std::pair<std::string, Key>> editing = {
+      {"\x1bOp", Key::extended(82)}, {"\x1bOn", Key::extended(83)}, {"\x1bOw", Key::extended(71)},
+      {"\x1bOq", Key::extended(79)}, {"\x1bOt", Key::extended(75)}, {"\x1bOv", Key::extended(77)},
+      {"\x1bOx", Key::extended(72)}, {"\x1bOr", Key::extended(80)}, {"\x1bOy", Key::extended(73)},
+      {"\x1bOs", Key::extended(81)}, {"\x1bOu", Key::silent()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    TerminalInput input;
+    input.keys = describe_terminal(c.term, nullptr, -1).keys;
+    for (const auto& [sequence, key] : editing) {
+      SCOPED_TRACE(sequence.substr(1));
+      EXPECT_EQ(decode_one(sequence, &input), c.editing_keys ? key : decode_one(sequence, nullptr));
+    }
+    EXPECT_EQ(decode_one("7", &input), Key::character('7'));
+    EXPECT_EQ(decode_one("\x1bOM", &input), Key::character(13));  // keypad Enter
+  }
+  EXPECT_EQ(decode_one("\x1bOp", nullptr), Key::character('0'));
 }
 
 TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
@@ -68,7 +104,7 @@ TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
       {"st-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, false, false},
       {"mlterm", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, false, true},
       {"xterm-kitty", "\x1b[?1h", "\x1b[?1l", true, true, false},
-      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, true, false},
+      {"rxvt-unicode-256color", "\x1b=", "\x1b>", true, false, false},
       {"vte-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, true, false},
       {"linux", "", "", true, false, false},
       {"dumb", "", "", false, false, false},
