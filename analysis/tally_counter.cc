@@ -150,8 +150,11 @@ __attribute__((target("avx2,popcnt,lzcnt"))) void count_chunks_avx2(const std::u
     const __m256i sums = _mm256_sad_epu8(lanes, _mm256_setzero_si256());
     const __m128i halves =
         _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(halves)) +
-           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(halves, halves)));
+    // Each 64-bit sum is at most 16 x 255, so its low 32 bits hold it whole: read so, it needs
+    // no 64-bit register (32-bit x86 has none to move it into).
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_cvtsi128_si32(halves))) +
+           static_cast<std::uint64_t>(
+               static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(halves, halves))));
   };
   for (std::size_t done = 0; done < chunks;) {
     // Each lane counts up by at most 2 a chunk: emptied before it can pass 255.
