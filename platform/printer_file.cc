@@ -1,8 +1,5 @@
 #include "platform/printer_file.h"
 
-#include <cerrno>
-#include <new>
-#include <string_view>
 #include <utility>
 
 namespace scribo {
@@ -13,28 +10,17 @@ PrinterFile::PrinterFile(std::unique_ptr<FileSink> sink)
 void PrinterFile::write_byte(std::uint8_t byte) {
   if (rewrite_) write_page_again();
   sink_->append(byte);
-  given_back_ = false;
-  try {
-    page_.push_back(static_cast<char>(byte));
-  } catch (const std::bad_alloc&) {
-    throw HostError(ENOMEM);
-  }
-  if (!std::string_view(page_).ends_with(kPageEnd)) return;
+  if (!page_.add(byte)) return;
   try {
     sync_page();
   } catch (const HostError&) {
-    page_.resize(page_.size() - kPageEnd.size());
-    given_back_ = true;
+    page_.give_back_end();
     throw;
   }
 }
 
 void PrinterFile::close() {
-  if (given_back_) {
-    // The page's end was refused and not sent again: it goes with the rest.
-    page_ += kPageEnd;
-    given_back_ = false;
-  }
+  page_.restore_end();
   if (holds_job()) {
     if (rewrite_) write_page_again();
     sync_page();
@@ -49,13 +35,13 @@ void PrinterFile::sync_page() {
     rewrite_ = true;
     throw;
   }
-  page_start_ += page_.size();
+  page_start_ += page_.bytes().size();
   page_.clear();
 }
 
 void PrinterFile::write_page_again() {
   sink_->cut_back(page_start_);
-  for (char c : page_) sink_->append(static_cast<std::uint8_t>(c));
+  for (char c : page_.bytes()) sink_->append(static_cast<std::uint8_t>(c));
   rewrite_ = false;
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pending_page.h"
 #include "platform/printer_port.h"
 
 namespace scribo {
@@ -40,9 +41,8 @@ class PrinterFile : public PrinterPort {
 
   std::unique_ptr<FileSink> sink_;
   std::uint64_t page_start_;  // the file's size before the page
-  std::string page_;          // the page's bytes so far
-  bool rewrite_ = false;      // the page did not reach the file
-  bool given_back_ = false;   // the page's end was refused and taken off it
+  PendingPage page_;
+  bool rewrite_ = false;  // the page did not reach the file
 };
 
 }  // namespace scribo

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
-#include <string_view>
 #include <utility>
 
 #include "platform/linux/spooler_client.h"
+#include "platform/pending_page.h"
 #include "platform/process.h"
 
 namespace scribo {
@@ -107,28 +106,17 @@ class SpoolerPrinter : public PrinterPort {
   }
 
   void write_byte(std::uint8_t byte) override {
-    given_back_ = false;
-    try {
-      page_.push_back(static_cast<char>(byte));
-    } catch (const std::bad_alloc&) {
-      throw HostError(ENOMEM);
-    }
-    if (!std::string_view(page_).ends_with(kPageEnd)) return;
+    if (!page_.add(byte)) return;
     try {
       submit();
     } catch (const HostError&) {
-      page_.resize(page_.size() - kPageEnd.size());
-      given_back_ = true;
+      page_.give_back_end();
       throw;
     }
   }
 
   void close() override {
-    if (given_back_) {
-      // The page's end was refused and not sent again: it goes with the rest.
-      page_ += kPageEnd;
-      given_back_ = false;
-    }
+    page_.restore_end();
     if (!page_.empty()) submit();
   }
 
@@ -191,7 +179,8 @@ class SpoolerPrinter : public PrinterPort {
     http_status_t status = cups_.cupsStartDocument(CUPS_HTTP_DEFAULT, name, job_, kJobTitle,
                                                    CUPS_FORMAT_AUTO, /*last_document=*/1);
     if (status == HTTP_STATUS_CONTINUE) {
-      status = cups_.cupsWriteRequestData(CUPS_HTTP_DEFAULT, page_.data(), page_.size());
+      status =
+          cups_.cupsWriteRequestData(CUPS_HTTP_DEFAULT, page_.bytes().data(), page_.bytes().size());
     }
     const ipp_status_t finished = cups_.cupsFinishDocument(CUPS_HTTP_DEFAULT, name);
     if (status != HTTP_STATUS_CONTINUE || !succeeded(finished)) {
@@ -207,8 +196,7 @@ class SpoolerPrinter : public PrinterPort {
   const SpoolerClient& cups_;
   std::string destination_;
   int job_ = 0;  // created for the held page by a try that failed
-  std::string page_;
-  bool given_back_ = false;  // the page's end was refused and taken off it
+  PendingPage page_;
 };
 
 }  // namespace
