@@ -8,8 +8,8 @@
 #include <span>
 
 #include "analysis/tally_counter.h"
-#include "platform/host_files.h"
-#include "platform/key_codes.h"
+#include "host/host_files.h"
+#include "pc/key_codes.h"
 
 namespace scribo {
 namespace {

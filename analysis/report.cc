@@ -3,7 +3,7 @@
 #include "analysis/report.h"
 
 #include "devices/channels.h"
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "screen/console.h"
 #include "trap/error_trap.h"
 #include "trap/step_labels.h"

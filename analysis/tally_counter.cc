@@ -10,7 +10,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/byte_scan.h"
+#include "cpu/byte_scan.h"
 
 namespace scribo {
 namespace {

@@ -6,9 +6,9 @@
 #   scribo_layers(PREFIX <prefix> HOST <linux|web> [OPTIONS <compile options...>]
 #                 [LINK_OPTIONS <link options...>])
 #
-# defines <prefix>_<layer> (folder slashes as underscores: platform/linux/ is
-# <prefix>_platform_linux) for every program layer, and <prefix>_program, an interface library
-# holding them all. A folder's `main.cc` is a program's entry and stays out of every library.
+# defines <prefix>_<layer> (folder slashes as underscores) for every program layer, and
+# <prefix>_program, an interface library holding them all; a layer of headers alone is an
+# interface library. A folder's `main.cc` is a program's entry and stays out of every library.
 # Folders ending in `linux/` are the Linux host's own and are built only for HOST linux.
 
 set(SCRIBO_LAYER_TABLE ${CMAKE_CURRENT_LIST_DIR}/../docs/architecture.md)
@@ -33,21 +33,32 @@ function(scribo_layers)
     string(REPLACE "/" "_" name ${folder})
     file(GLOB sources CONFIGURE_DEPENDS ${root}/${folder}/*.cc)
     list(FILTER sources EXCLUDE REGEX "/main\\.cc$")
+    file(GLOB headers CONFIGURE_DEPENDS ${root}/${folder}/*.h)
+    # A folder that holds only a program's entry is no library.
+    if(NOT sources AND NOT headers)
+      continue()
+    endif()
     # Of the spooler client and its stand-in without CUPS (static cross builds), the one chosen.
     if(SCRIBO_SPOOLER)
       list(FILTER sources EXCLUDE REGEX "/no_spooler\\.cc$")
     else()
       list(FILTER sources EXCLUDE REGEX "/spooler_(printer|client)\\.cc$")
     endif()
-    add_library(${arg_PREFIX}_${name} STATIC ${sources})
-    target_include_directories(${arg_PREFIX}_${name} PUBLIC ${root})
-    target_compile_options(${arg_PREFIX}_${name} PUBLIC ${arg_OPTIONS})
-    target_link_options(${arg_PREFIX}_${name} PUBLIC ${arg_LINK_OPTIONS})
+    if(sources)
+      add_library(${arg_PREFIX}_${name} STATIC ${sources})
+      set(scope PUBLIC)
+    else()
+      add_library(${arg_PREFIX}_${name} INTERFACE)
+      set(scope INTERFACE)
+    endif()
+    target_include_directories(${arg_PREFIX}_${name} ${scope} ${root})
+    target_compile_options(${arg_PREFIX}_${name} ${scope} ${arg_OPTIONS})
+    target_link_options(${arg_PREFIX}_${name} ${scope} ${arg_LINK_OPTIONS})
     string(REGEX MATCHALL "`[a-z/]+/`" below "${uses}")
     foreach(used ${below})
       string(REGEX REPLACE "^`(.*)/`$" "\\1" used "${used}")
       string(REPLACE "/" "_" used ${used})
-      target_link_libraries(${arg_PREFIX}_${name} PUBLIC ${arg_PREFIX}_${used})
+      target_link_libraries(${arg_PREFIX}_${name} ${scope} ${arg_PREFIX}_${used})
     endforeach()
     list(APPEND made ${arg_PREFIX}_${name})
   endforeach()

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "errors/error_code.h"
-#include "platform/ascii_text.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
+#include "pc/ascii_text.h"
 
 namespace scribo {
 namespace {

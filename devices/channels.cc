@@ -11,8 +11,8 @@
 
 #include "devices/canonical_name.h"
 #include "errors/error_code.h"
-#include "platform/ascii_text.h"
-#include "platform/key_codes.h"
+#include "pc/ascii_text.h"
+#include "pc/key_codes.h"
 #include "screen/console.h"
 
 namespace scribo {

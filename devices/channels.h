@@ -11,10 +11,10 @@
 #include <string_view>
 
 #include "devices/canonical_name.h"
+#include "host/host_files.h"
+#include "host/printer_port.h"
+#include "host/standard_output.h"
 #include "numbers/numbers.h"
-#include "platform/host_files.h"
-#include "platform/printer_port.h"
-#include "platform/standard_output.h"
 
 namespace scribo {
 

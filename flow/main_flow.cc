@@ -11,10 +11,10 @@
 #include "devices/channels.h"
 #include "flow/disk_prompt.h"
 #include "flow/title_screen.h"
+#include "host/console_host.h"
+#include "host/host_files.h"
+#include "host/printer_port.h"
 #include "numbers/numbers.h"
-#include "platform/console_host.h"
-#include "platform/host_files.h"
-#include "platform/printer_port.h"
 #include "screen/console.h"
 #include "screen/framed_prompts.h"
 #include "screen/line_input.h"
@@ -91,10 +91,9 @@ int run_program(Console& console, Channels& channels, bool interactive) {
   return 0;
 }
 
-int run_on_host(ConsoleHost& host, PrinterPorts& printers) {
+int run_on_host(ConsoleHost& host, HostFileSystem& files, PrinterPorts& printers) {
   Console console(host.display(), host.line_keys(), host.poll_keys());
-  auto files = make_posix_file_system();
-  Channels channels(console, *files, printers, host.standard_output());
+  Channels channels(console, files, printers, host.standard_output());
   return run_program(console, channels, host.interactive());
 }
 

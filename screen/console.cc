@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "screen/glyph_runs.h"
 
 namespace scribo {

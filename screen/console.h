@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/display.h"
-#include "platform/keys.h"
-#include "platform/screen_model.h"
+#include "host/display.h"
+#include "host/key_source.h"
+#include "pc/keys.h"
+#include "pc/screen_model.h"
 
 namespace scribo {
 

@@ -8,8 +8,8 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/byte_scan.h"
-#include "platform/key_codes.h"
+#include "cpu/byte_scan.h"
+#include "pc/key_codes.h"
 #include "screen/console.h"
 #include "screen/glyph_runs.h"
 

@@ -8,8 +8,8 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/key_codes.h"
-#include "platform/screen_model.h"
+#include "pc/key_codes.h"
+#include "pc/screen_model.h"
 
 // The character rule over runs of bytes, sixteen at a time where the processor allows: the codes
 // that act, the next of them in a run, and a run of glyphs stored as cells. Shared by every

@@ -8,8 +8,8 @@
 #include <new>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
-#include "platform/keys.h"
+#include "pc/key_codes.h"
+#include "pc/keys.h"
 
 namespace scribo {
 namespace {

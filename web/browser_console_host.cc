@@ -10,12 +10,14 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/framed_display.h"
-#include "platform/key_decoder.h"
-#include "platform/screen_model.h"
-#include "platform/terminal_renderer.h"
-#include "platform/terminal_traits.h"
+#include "host/key_source.h"
+#include "pc/cp437.h"
+#include "pc/screen_model.h"
+#include "posix/standard_output_posix.h"
+#include "terminal/framed_display.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_renderer.h"
+#include "terminal/terminal_traits.h"
 #include "web/page_bridge.h"
 
 namespace scribo {

@@ -3,8 +3,9 @@
 
 #include <memory>
 
-#include "platform/console_host.h"
-#include "platform/printer_port.h"
+#include "host/console_host.h"
+#include "host/printer_port.h"
+#include "terminal/echo_pace.h"
 
 namespace scribo {
 

@@ -2,7 +2,8 @@
 // the console, the visitor's files as drive C: and LPT1 handed to the page.
 
 #include "flow/main_flow.h"
-#include "platform/echo_pace.h"
+#include "posix/host_files_posix.h"
+#include "terminal/echo_pace.h"
 #include "web/browser_console_host.h"
 #include "web/page_bridge.h"
 
@@ -10,7 +11,8 @@ int main() {
   auto host = scribo::make_browser_console_host(scribo::kWatchedEcho);
   auto printers = scribo::make_browser_printers();
   // Drive C: is the worker's file system, whose working directory holds the visitor's files.
-  const int status = scribo::run_on_host(*host, *printers);
+  auto files = scribo::make_posix_file_system();
+  const int status = scribo::run_on_host(*host, *files, *printers);
   scribo::page::run_ended();
   return status;
 }

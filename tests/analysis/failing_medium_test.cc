@@ -11,6 +11,7 @@
 
 #include "analysis/scanner.h"
 #include "devices/channels.h"
+#include "host/key_source.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 #include "trap/error_trap.h"

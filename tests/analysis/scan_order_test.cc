@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "analysis/scanner.h"
-#include "platform/key_codes.h"
+#include "host/key_source.h"
+#include "pc/key_codes.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analysis/tally_counter.h"
-#include "platform/byte_scan.h"
+#include "cpu/byte_scan.h"
 
 namespace scribo {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "tests/support/program_rig.h"
 #include "tests/support/raised_code.h"
 

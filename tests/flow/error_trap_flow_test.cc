@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/headless.h"
+#include "linux/headless.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "tests/support/program_rig.h"
 
 namespace scribo {

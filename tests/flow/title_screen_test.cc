@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "screen/framed_prompts.h"
 #include "tests/support/program_rig.h"
 

@@ -26,7 +26,8 @@
 #include "devices/canonical_name.h"
 #include "devices/channels.h"
 #include "errors/error_code.h"
-#include "platform/host_files.h"
+#include "host/host_files.h"
+#include "posix/host_files_posix.h"
 #include "tests/support/fake_files.h"
 #include "tests/support/fake_host.h"
 

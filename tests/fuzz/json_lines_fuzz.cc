@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "flow/file_report.h"
+#include "cli/file_report.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <span>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "pc/cp437.h"
+#include "terminal/key_decoder.h"
 
 namespace {
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
+#include "host/key_source.h"
+#include "pc/key_codes.h"
 #include "screen/line_input.h"
 #include "tests/support/fake_host.h"
 

@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "flow/main_flow.h"
-#include "platform/linux/headless.h"
+#include "host/key_source.h"
+#include "linux/headless.h"
 #include "tests/support/program_rig.h"
 
 namespace {

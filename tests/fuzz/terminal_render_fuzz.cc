@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
-#include "platform/terminal_renderer.h"
+#include "pc/cp437.h"
+#include "pc/palette.h"
 #include "screen/console.h"
+#include "terminal/terminal_renderer.h"
 #include "tests/support/fake_host.h"
 
 namespace {

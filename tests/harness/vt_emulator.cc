@@ -1,7 +1,7 @@
 // The terminal emulator of the tests: libvterm fed with bytes and read back cell by cell.
 #include "tests/harness/vt_emulator.h"
 
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 namespace scribo::e2e {
 namespace {

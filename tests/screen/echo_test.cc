@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/byte_scan.h"
+#include "cpu/byte_scan.h"
 #include "screen/glyph_runs.h"
 #include "tests/support/fake_host.h"
 

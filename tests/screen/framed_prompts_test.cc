@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "tests/support/fake_host.h"
 #include "tests/support/raised_code.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "errors/error_code.h"
-#include "platform/key_codes.h"
+#include "pc/key_codes.h"
 #include "tests/support/fake_host.h"
 
 namespace scribo {

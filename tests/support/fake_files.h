@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/host_files.h"
-#include "platform/printer_file.h"
-#include "platform/printer_port.h"
-#include "platform/read_ahead.h"
-#include "platform/standard_output.h"
+#include "host/host_files.h"
+#include "host/printer_port.h"
+#include "host/standard_output.h"
+#include "posix/printer_file.h"
+#include "posix/read_ahead.h"
 
 namespace scribo::test_support {
 

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/display.h"
-#include "platform/keys.h"
-#include "platform/screen_model.h"
+#include "host/display.h"
+#include "host/key_source.h"
+#include "pc/keys.h"
+#include "pc/screen_model.h"
 #include "screen/console.h"
 
 namespace scribo::test_support {

@@ -1,7 +1,7 @@
 // The SVG picture of a screen: backgrounds, text and box characters drawn cell by cell.
 
 #include "tools/screenshots/screen_shot.h"
-#include "platform/cp437.h"
+#include "pc/cp437.h"
 
 #include <cstdio>
 #include <map>

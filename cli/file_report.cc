@@ -1,0 +1,65 @@
+// The command line's report lines and JSON lines of one file, in the report's own number text.
+
+#include "cli/file_report.h"
+
+#include "cli/json_lines.h"
+#include "numbers/numbers.h"
+
+namespace scribo {
+
+std::string figure_text(Number x) {
+  std::string text = number_text(x);
+  text.pop_back();  // the trailing blank
+  if (text.front() == ' ') text.erase(0, 1);
+  return text;
+}
+
+std::string json_number(Number x) {
+  std::string text = figure_text(x);
+  const std::size_t digits = text.front() == '-' ? 1 : 0;
+  if (text[digits] == '.') text.insert(digits, 1, '0');
+  return text;
+}
+
+std::string report_lines(std::string_view path, const FileFigures& figures) {
+  std::string out = "File title: ";
+  out += path;
+  out += '\n';
+  auto line = [&](const char* label, Number value) {
+    out += label;
+    out += ' ';
+    out += figure_text(value);
+    out += '\n';
+  };
+  line("Total words:", figures.tally.words);
+  line("Total sentences:", figures.tally.sentences);
+  line("Average Words/Sentence:", figures.average_words_per_sentence);
+  line("Long words:", figures.tally.long_words);
+  line("Reader index level:", figures.reader_index);
+  return out;
+}
+
+std::string report_json(std::string_view path, const FileFigures& figures,
+                        std::optional<bool> above_limit) {
+  JsonLine json;
+  json.add_string("path", path);
+  json.add_number("words", json_number(figures.tally.words));
+  json.add_number("sentences", json_number(figures.tally.sentences));
+  json.add_number("long_words", json_number(figures.tally.long_words));
+  json.add_number("average_words_per_sentence", json_number(figures.average_words_per_sentence));
+  json.add_number("reader_index", json_number(figures.reader_index));
+  json.add_string("average_words_per_sentence_text",
+                  figure_text(figures.average_words_per_sentence));
+  json.add_string("reader_index_text", figure_text(figures.reader_index));
+  if (above_limit) json.add_bool("above_max_index", *above_limit);
+  return json.finish();
+}
+
+std::string failure_json(std::string_view path, std::string_view reason) {
+  JsonLine json;
+  json.add_string("path", path);
+  json.add_string("error", reason);
+  return json.finish();
+}
+
+}  // namespace scribo

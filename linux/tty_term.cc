@@ -1,0 +1,133 @@
+// The traits and keys of a terminal as its terminfo entry describes them.
+
+#include "linux/tty_term.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "terminal/named_keys.h"
+
+// term.h defines a macro for every capability name; it stays confined to this file.
+#include <curses.h>
+#include <term.h>
+
+namespace scribo {
+namespace {
+
+// A string capability of the entry set up last; empty when it has none.
+std::string capability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// The key capabilities, standard and extended, and the keys they name.
+struct KeyCapability {
+  const char* name;
+  KeyName key;
+  int modifiers;
+};
+
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", KeyName::kUp, 0},          {"kcud1", KeyName::kDown, 0},
+    {"kcub1", KeyName::kLeft, 0},        {"kcuf1", KeyName::kRight, 0},
+    {"khome", KeyName::kHome, 0},        {"kend", KeyName::kEnd, 0},
+    {"kpp", KeyName::kPgUp, 0},          {"knp", KeyName::kPgDn, 0},
+    {"kich1", KeyName::kIns, 0},         {"kdch1", KeyName::kDel, 0},
+    {"kcbt", KeyName::kBackTab, 0},      {"kent", KeyName::kEnter, 0},
+    {"kLFT", KeyName::kLeft, kModShift}, {"kRIT", KeyName::kRight, kModShift},
+    {"kHOM", KeyName::kHome, kModShift}, {"kEND", KeyName::kEnd, kModShift},
+    {"kPRV", KeyName::kPgUp, kModShift}, {"kNXT", KeyName::kPgDn, kModShift},
+    {"kIC", KeyName::kIns, kModShift},   {"kDC", KeyName::kDel, kModShift},
+    {"kUP", KeyName::kUp, kModShift},    {"kDN", KeyName::kDown, kModShift},
+};
+
+// The extended names of the cursor block with a modifier: the name, then the modifier
+// parameter 3 to 7 (Alt, Shift+Alt, Ctrl, Ctrl+Shift, Ctrl+Alt).
+constexpr std::pair<const char*, KeyName> kModifiedKeys[] = {
+    {"kUP", KeyName::kUp},     {"kDN", KeyName::kDown},  {"kLFT", KeyName::kLeft},
+    {"kRIT", KeyName::kRight}, {"kHOM", KeyName::kHome}, {"kEND", KeyName::kEnd},
+    {"kPRV", KeyName::kPgUp},  {"kNXT", KeyName::kPgDn}, {"kIC", KeyName::kIns},
+    {"kDC", KeyName::kDel},
+};
+
+// The keypad's editing keys in keypad-transmit mode where they come as its application-mode
+// sequences: the final byte of each `SS3` and the key.
+constexpr std::pair<char, KeyName> kKeypadEditingKeys[] = {
+    {'p', KeyName::kIns},  {'n', KeyName::kDel},  {'q', KeyName::kEnd},    {'r', KeyName::kDown},
+    {'s', KeyName::kPgDn}, {'t', KeyName::kLeft}, {'u', KeyName::kCentre}, {'v', KeyName::kRight},
+    {'w', KeyName::kHome}, {'x', KeyName::kUp},   {'y', KeyName::kPgUp},
+};
+
+// Only sequences that start with Esc and say more than Esc alone: a terminal that names a
+// control byte or a character as a key would change what typing means.
+void add_key(std::vector<std::pair<std::string, Key>>& keys, const std::string& sequence, Key key) {
+  if (sequence.size() >= 2 && sequence[0] == '\x1b') keys.emplace_back(sequence, key);
+}
+
+std::vector<std::pair<std::string, Key>> entry_keys() {
+  std::vector<std::pair<std::string, Key>> keys;
+  for (const KeyCapability& k : kKeyCapabilities) {
+    add_key(keys, capability(k.name), pc_key(k.key, k.modifiers));
+  }
+  // F13 and beyond mean Shift+F1 in one terminal and Shift+F3 in another: left to the
+  // built-in decoding.
+  for (int n = 1; n <= 12; ++n) {
+    add_key(keys, capability(("kf" + std::to_string(n)).c_str()), pc_key(function_key(n), 0));
+  }
+  for (const auto& [name, key] : kModifiedKeys) {
+    for (int parameter = 3; parameter <= 7; ++parameter) {
+      const std::string cap = std::string(name) + std::to_string(parameter);
+      add_key(keys, capability(cap.c_str()), pc_key(key, parameter - 1));
+    }
+  }
+  return keys;
+}
+
+bool starts_with(const char* term, const char* prefix) {
+  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+TerminalDescription describe_terminal(const char* term, const char* colorterm, int fd) {
+  TerminalDescription d;
+  int colours = -1;
+  bool scroll_region = true;  // every terminal worth drawing on has one
+  bool cursor_colour = false;
+  int error = 0;
+  if (term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK) {
+    colours = tigetnum(const_cast<char*>("colors"));
+    scroll_region = !capability("csr").empty();
+    d.addressable = !capability("cup").empty();
+    d.traits.keypad_on = capability("smkx");
+    d.traits.keypad_off = capability("rmkx");
+    // Set only where it can be reset: rxvt-unicode takes OSC 12 but neither resets it (OSC
+    // 112) nor says what it was, so its user's own cursor colour would be lost.
+    cursor_colour = !capability("Cs").empty() && !capability("Cr").empty();
+    d.keys = entry_keys();
+    del_curterm(cur_term);
+  }
+  const TerminalTraits chosen = choose_traits(colorterm, term, colours, scroll_region);
+  d.traits.colours = chosen.colours;
+  d.traits.scroll_region = chosen.scroll_region;
+  d.traits.cursor_shapes = chosen.cursor_shapes;
+  d.traits.meta_sends_escape = chosen.meta_sends_escape;
+  d.traits.key_reports = chosen.key_reports;
+  d.traits.own_cursor_style = chosen.own_cursor_style;
+  if (terminal_requests(term).keypad_editing_keys) {
+    for (const auto& [final, key] : kKeypadEditingKeys) {
+      add_key(d.keys, std::string("\x1bO") + final, pc_key(key, 0));
+    }
+  }
+  // kitty takes a cursor colour and its reset, which its entry does not mention.
+  d.traits.cursor_colour = cursor_colour || starts_with(term, "xterm-kitty");
+  d.traits.ask_cursor_style = d.traits.cursor_shapes == CursorShapes::kDecscusr;
+  return d;
+}
+
+TerminalDescription describe_terminal(int fd) {
+  return describe_terminal(std::getenv("TERM"), std::getenv("COLORTERM"), fd);
+}
+
+}  // namespace scribo

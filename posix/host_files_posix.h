@@ -1,0 +1,23 @@
+// Drive C: and host paths on a POSIX file system: the Linux host's and the browser worker's.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "host/host_files.h"
+
+namespace scribo {
+
+// Drive C: is the root of the host file system and the working directory at the call is its
+// current directory, held open for the whole run; no other drive exists.
+std::unique_ptr<HostFileSystem> make_posix_file_system();
+
+// A host path as it is written, with none of the PC's name rules: opened read-only, a directory
+// refused (EISDIR), a character device, FIFO or socket read as a device. Throws HostError.
+std::unique_ptr<HostFile> open_host_path(const std::string& path);
+
+// Standard input as a file to read, a device by the same rule; one in non-blocking
+// mode is waited on. Closing it leaves descriptor 0 open.
+std::unique_ptr<HostFile> standard_input_file();
+
+}  // namespace scribo

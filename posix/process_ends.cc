@@ -1,0 +1,186 @@
+// The start-up of the descriptors and signals, and the hand-back that runs at every end.
+
+#include "posix/process_ends.h"
+
+#include "posix/descriptor_io.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace scribo {
+namespace {
+
+// Every signal whose default action ends the process, bar SIGKILL and SIGSTOP, which cannot be
+// caught, and SIGPIPE, which is ignored; the real-time signals follow them.
+constexpr int kTerminatingSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Signals the program itself raises by a fault: they cannot wait.
+bool is_fault(int sig) {
+  return sig == SIGILL || sig == SIGTRAP || sig == SIGABRT || sig == SIGBUS || sig == SIGFPE ||
+         sig == SIGSEGV || sig == SIGSYS;
+}
+
+// A terminal switched to raw transfer and its modes before. `fd` is published last, so the
+// handler only ever reads complete entries.
+struct KeptTerminal {
+  std::atomic<int> fd{-1};
+  unsigned order = 0;
+  termios saved{};
+};
+
+constexpr int kMaxKept = 8;
+KeptTerminal g_kept[kMaxKept];
+unsigned g_next_order = 0;
+std::atomic<void (*)()> g_console_hand_back{nullptr};
+
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
+
+void restore_kept_terminals() {
+  // Newest first: a terminal switched twice ends with the modes it had before the first switch.
+  unsigned below = ~0u;
+  for (;;) {
+    const KeptTerminal* next = nullptr;
+    for (const KeptTerminal& k : g_kept) {
+      if (k.fd.load() >= 0 && k.order < below && (next == nullptr || k.order > next->order)) {
+        next = &k;
+      }
+    }
+    if (next == nullptr) return;
+    below = next->order;
+    const int fd = next->fd.load();
+    if (fd >= 0) ::tcsetattr(fd, TCSANOW, &next->saved);
+  }
+}
+
+void on_terminating_signal(int sig) {
+  hand_back_terminals();
+  // SA_RESETHAND has put the default action back; the signal, unblocked, now ends the program.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+}
+
+void hand_back_at_exit() {
+  hand_back_terminals();
+}
+
+void end_by_signal_after_hand_back(int sig) {
+  struct sigaction current {};
+  if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = on_terminating_signal;
+  // Nothing else comes between the hand-back and the end.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  ::sigaction(sig, &action, nullptr);
+}
+
+void open_closed_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number: this one, as the ones below are open.
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+}  // namespace
+
+void start_process() {
+  open_closed_standard_descriptors();
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  std::atexit(hand_back_at_exit);
+  for (int sig : kTerminatingSignals) end_by_signal_after_hand_back(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) end_by_signal_after_hand_back(sig);
+}
+
+void set_console_hand_back(void (*hand_back)()) {
+  g_console_hand_back.store(hand_back);
+}
+
+int keep_terminal_modes(int fd, const termios& saved) {
+  for (int i = 0; i < kMaxKept; ++i) {
+    KeptTerminal& k = g_kept[i];
+    if (k.fd.load() >= 0) continue;
+    k.order = ++g_next_order;
+    k.saved = saved;
+    k.fd.store(fd);
+    return i;
+  }
+  return -1;
+}
+
+void let_go_terminal(int handle) {
+  if (handle >= 0 && handle < kMaxKept) g_kept[handle].fd.store(-1);
+}
+
+void hand_back_terminals() {
+  const int saved = errno;
+  restore_kept_terminals();
+  if (void (*console)() = g_console_hand_back.load()) console();
+  errno = saved;
+}
+
+TerminatingSignalsHeld::TerminatingSignalsHeld() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int sig : kTerminatingSignals) {
+    if (!is_fault(sig)) sigaddset(&held, sig);
+  }
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
+  ::sigprocmask(SIG_BLOCK, &held, &before_);
+}
+
+TerminatingSignalsHeld::~TerminatingSignalsHeld() {
+  // A signal that came meanwhile is delivered here and ends the program.
+  ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+}
+
+void stop_on_standard_output_failure(int error) {
+  if (error == EPIPE) {
+    hand_back_terminals();
+    // SIGPIPE is ignored for the printers' sake; its default action now ends the program.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(SIGPIPE, &default_action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGPIPE);
+    ::_exit(128 + SIGPIPE);
+  }
+  const std::string line =
+      std::string("scribometrix: standard output: ") + std::strerror(error) + "\n";
+  write_fully(STDERR_FILENO, line.data(), line.size());
+  hand_back_terminals();
+  ::_exit(1);
+}
+
+}  // namespace scribo

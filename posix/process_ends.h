@@ -1,0 +1,52 @@
+// The process's start and every end of it, signals included, with the terminal handed back.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+namespace scribo {
+
+// The program's start-up and its every end. Run first in main(), before anything opens a
+// descriptor:
+// - a standard descriptor (0, 1, 2) that is closed is opened on /dev/null, so no file, printer
+//   or pipe the program opens can take its number;
+// - SIGPIPE is ignored: a printer, spooler or reader that goes away fails the write (EPIPE);
+// - every signal whose default action ends the process (unless ignored at start) hands every
+//   terminal back and then ends the program by that same signal; so does exit().
+void start_process();
+
+// The console's own hand-back (its text and modes), run at every end after the other terminals;
+// it must be async-signal-safe and do nothing when the console is not taken. nullptr: none.
+void set_console_hand_back(void (*hand_back)());
+
+// A terminal switched to raw transfer, put back to `saved` at every end until it is let go.
+// The newest is put back first, the console last. Returns a handle for let_go_terminal(), or -1
+// when too many are kept.
+int keep_terminal_modes(int fd, const termios& saved);
+// Forgets a kept terminal: call once its modes are back and before its descriptor is closed.
+void let_go_terminal(int handle);
+
+// Hands every terminal back: the kept ones, newest first, then the console. Async-signal-safe.
+void hand_back_terminals();
+
+// While one lives, a terminating signal sent to the program waits, and ends it as soon as the
+// last one is gone: for a step that must not be cut in half, such as handing a job to the print
+// spooler. Faults of the program itself (SIGSEGV, SIGBUS ...) are never held.
+class TerminatingSignalsHeld {
+ public:
+  TerminatingSignalsHeld();
+  ~TerminatingSignalsHeld();
+  TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
+  TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+// Standard output can no longer be written (headless mode, the command line). The terminals are
+// handed back; then, when its reader has gone (EPIPE), the program ends quietly by SIGPIPE, as
+// cat does; after any other failure it says so on standard error ("scribometrix: standard
+// output: <reason>") and ends with status 1.
+[[noreturn]] void stop_on_standard_output_failure(int error);
+
+}  // namespace scribo
