@@ -38,7 +38,7 @@ Module['scribo'] = (function () {
   // Each read from the browser costs about a millisecond and more the larger it is, so the
   // program's 512-byte requests are served from a window of the file read ahead: the file
   // streams through a bounded buffer and is never held whole.
-  var WINDOW_BYTES = 4 * 1024 * 1024;
+  var WINDOW_BYTES = 16 * 1024 * 1024;
   var fileStreamOps = {
     read: function (stream, buffer, offset, length, position) {
       var node = stream.node;
