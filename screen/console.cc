@@ -108,6 +108,12 @@ __attribute__((always_inline)) inline int Console::write_step(const std::uint8_t
 }
 
 void Console::echo_bytes(std::string_view text) {
+  // The piece ends however the echo is left.
+  struct Piece {
+    explicit Piece(Display& display) : display(display) { display.echo_piece_begin(); }
+    ~Piece() { display.echo_piece_end(); }
+    Display& display;
+  } piece(display_);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
   int i = 0;
