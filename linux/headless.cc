@@ -133,7 +133,7 @@ std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
 
 void SnapshotDisplay::snapshot(const ScreenModel& screen) {
   if (gathering_ && !signals_held_) signals_held_.emplace();
-  const std::size_t n = encode(screen, text_.data() + gathered_);
+  const std::size_t n = encode(screen, text_.get() + gathered_);
   gathered_ += n;
   if (!gathering_ || gathered_ > kGatheredBytes) write_out();
 }
@@ -144,7 +144,7 @@ void SnapshotDisplay::write_out() {
   // Headless, the snapshots are the program's whole output: when they cannot be written, the
   // run stops at once.
   if (n != 0) {
-    if (const int error = write_fully(fd_, text_.data(), n); error != 0) {
+    if (const int error = write_fully(fd_, text_.get(), n); error != 0) {
       stop_on_standard_output_failure(error);
     }
   }

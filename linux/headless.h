@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -81,7 +82,9 @@ class SnapshotDisplay : public Display {
   bool gathering_ = false;
   std::size_t gathered_ = 0;                            // bytes of `text_` not yet written
   std::optional<TerminatingSignalsHeld> signals_held_;  // while any are gathered
-  std::array<char, kGatheredBytes + kMostBytes> text_{};
+  // On the heap and not cleared: most runs fill only its first pages.
+  std::unique_ptr<char[]> text_ =
+      std::make_unique_for_overwrite<char[]>(kGatheredBytes + kMostBytes);
 };
 
 }  // namespace scribo
