@@ -27,6 +27,7 @@
 #include "linux/tty_keys.h"
 #include "linux/tty_term.h"
 #include "pc/ascii_text.h"
+#include "pc/program_name.h"
 #include "pc/screen_model.h"
 #include "posix/descriptor_io.h"
 #include "posix/process_ends.h"
@@ -412,12 +413,16 @@ std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirecte
   if (!description.addressable) {
     // Stopped before anything is sent: the screen would show as escape codes.
     const char* term = std::getenv("TERM");
-    std::string line = "scribometrix: the terminal \"";
+    std::string line(kProgramName);
+    line += ": the terminal \"";
     line += term != nullptr ? term : "";
+    line += "\" cannot place the cursor, so it cannot show the screen: run ";
+    line += kProgramName;
     line +=
-        "\" cannot place the cursor, so it cannot show the screen: run scribometrix in a "
-        "full-screen terminal, or headless with keys and screens on pipes "
-        "(printf ' essay.txt\\r\\r\\rsn' | scribometrix | cat)\n";
+        " in a full-screen terminal, or headless with keys and screens on pipes "
+        "(printf ' essay.txt\\r\\r\\rsn' | ";
+    line += kProgramName;
+    line += " | cat)\n";
     write_fully(STDERR_FILENO, line.data(), line.size());
     std::exit(1);
   }
