@@ -34,29 +34,29 @@ void TerminalRenderer::set_size(int columns, int rows) {
   cursor_shape_ = -1;
 }
 
-std::string TerminalRenderer::take_over_modes(const TerminalTraits& traits, bool first) {
-  std::string out = traits.keypad_on;
-  if (traits.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
-  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
-  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
+std::string TerminalRenderer::take_over_modes(const TerminalProfile& profile, bool first) {
+  std::string out = profile.keypad_on;
+  if (profile.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
+  if (profile.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
+  if (profile.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
   // The cursor in the text grey, as the PC draws it: in a terminal's own cursor colour it may
   // hardly show on the blue.
-  if (traits.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
-  if (first && traits.ask_cursor_style) out += "\x1bP$q q\x1b\\";
+  if (profile.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
+  if (first && profile.ask_cursor_style) out += "\x1bP$q q\x1b\\";
   return out;
 }
 
-std::string TerminalRenderer::hand_back_modes(const TerminalTraits& traits, int cursor_style) {
-  std::string out = traits.keypad_off;
-  if (traits.meta_sends_escape) out += "\x1b[?1036r";
-  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
-  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
-  if (traits.cursor_colour) out += "\x1b]112\a";
-  if (traits.cursor_shapes == CursorShapes::kLinuxConsole) {
+std::string TerminalRenderer::hand_back_modes(const TerminalProfile& profile, int cursor_style) {
+  std::string out = profile.keypad_off;
+  if (profile.meta_sends_escape) out += "\x1b[?1036r";
+  if (profile.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
+  if (profile.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
+  if (profile.cursor_colour) out += "\x1b]112\a";
+  if (profile.cursor_shapes == CursorShapes::kLinuxConsole) {
     out += "\x1b[?0c";
   } else {
     out += "\x1b[";
-    append_number(out, cursor_style >= 0 ? cursor_style : traits.own_cursor_style);
+    append_number(out, cursor_style >= 0 ? cursor_style : profile.own_cursor_style);
     out += " q";
   }
   return out;
@@ -86,7 +86,7 @@ std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& sc
     const Cell* cells = screen.row(first + k);
     append_cup(out, k + 1, 1);
     for (int c = 0; c < shown_columns; ++c) {
-      append_sgr(out, sgr, cells[c].attr, traits_.colours);
+      append_sgr(out, sgr, cells[c].attr, profile_.colours);
       sgr = cells[c].attr;
       out += (*glyphs_)[cells[c].ch];
     }
@@ -164,7 +164,7 @@ void TerminalRenderer::catch_up_scrolls(const ScreenModel& screen, std::string& 
   scrolls_shown_ = screen.scroll_count();
   if (pending == 0) return;
   constexpr int kWindow = ScreenModel::kWindowRows;
-  if (!traits_.scroll_region || pending >= static_cast<std::uint64_t>(kWindow)) {
+  if (!profile_.scroll_region || pending >= static_cast<std::uint64_t>(kWindow)) {
     for (int r = 0; r < kWindow; ++r) row_known_[r] = false;
     return;
   }
@@ -224,7 +224,7 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
       if (known && shown[c - 1] == cell) continue;
       hide_cursor_for_drawing(out);
       skip_to(cells, r, c, out);
-      append_sgr(out, sgr_, cell.attr, traits_.colours);
+      append_sgr(out, sgr_, cell.attr, profile_.colours);
       sgr_ = cell.attr;
       out += (*glyphs_)[cell.ch];
       shown[c - 1] = cell;
@@ -236,7 +236,7 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
 
   if (screen.cursor_shown) {
     // An underline in overwrite mode, a block or the lower half of the cell in insert mode.
-    const bool linux_console = traits_.cursor_shapes == CursorShapes::kLinuxConsole;
+    const bool linux_console = profile_.cursor_shapes == CursorShapes::kLinuxConsole;
     const bool underline = screen.cursor_shape == CursorShape::kUnderline;
     const int shape = linux_console ? (underline ? 2 : 4) : (underline ? 3 : 1);
     if (shape != cursor_shape_) {

@@ -145,19 +145,19 @@ constexpr struct { int rows, columns; } kSizes[] = {{25, 80}, {30, 100}, {20, 60
 
 }  // namespace
 
-// Input: the terminal's traits, then operations (byte % 8) with their arguments.
+// Input: the terminal's profile, then operations (byte % 8) with their arguments.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  scribo::TerminalTraits traits;
-  traits.colours = static_cast<scribo::ColourMode>(data[0] & 3);
-  traits.scroll_region = (data[0] & 4) != 0;
-  traits.cursor_shapes =
+  scribo::TerminalProfile profile;
+  profile.colours = static_cast<scribo::ColourMode>(data[0] & 3);
+  profile.scroll_region = (data[0] & 4) != 0;
+  profile.cursor_shapes =
       (data[0] & 8) != 0 ? scribo::CursorShapes::kDecscusr : scribo::CursorShapes::kLinuxConsole;
-  const bool colours = traits.colours == scribo::ColourMode::kTrueColour;
+  const bool colours = profile.colours == scribo::ColourMode::kTrueColour;
 
   scribo::test_support::FakeConsole fake;
   scribo::Console& console = fake.console;
-  scribo::TerminalRenderer renderer(traits);
+  scribo::TerminalRenderer renderer(profile);
   int rows = 25, columns = 80;
   Terminal term(rows, columns);
   renderer.set_size(columns, rows);

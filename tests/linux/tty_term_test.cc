@@ -39,7 +39,7 @@ TEST(TerminfoEntry, KeysOfRealEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    const TerminalDescription d = describe_terminal(c.term, nullptr, -1);
+    const TerminalProfile d = describe_terminal(c.term, nullptr, -1);
     EXPECT_TRUE(d.addressable);
     EXPECT_GE(d.keys.size(), c.at_least);
     TerminalInput input;
@@ -112,12 +112,12 @@ TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    const TerminalDescription d = describe_terminal(c.term, nullptr, -1);
-    EXPECT_EQ(d.traits.keypad_on, c.keypad_on);
-    EXPECT_EQ(d.traits.keypad_off, c.keypad_off);
+    const TerminalProfile d = describe_terminal(c.term, nullptr, -1);
+    EXPECT_EQ(d.keypad_on, c.keypad_on);
+    EXPECT_EQ(d.keypad_off, c.keypad_off);
     EXPECT_EQ(d.addressable, c.addressable);
-    EXPECT_EQ(d.traits.cursor_colour, c.cursor_colour);
-    EXPECT_EQ(d.traits.meta_sends_escape, c.meta_sends_escape);
+    EXPECT_EQ(d.cursor_colour, c.cursor_colour);
+    EXPECT_EQ(d.meta_sends_escape, c.meta_sends_escape);
   }
 }
 

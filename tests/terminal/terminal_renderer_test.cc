@@ -16,8 +16,8 @@ namespace {
 using e2e::VtCell;
 using e2e::VtEmulator;
 
-TerminalTraits traits(ColourMode mode) {
-  TerminalTraits t;
+TerminalProfile profile(ColourMode mode) {
+  TerminalProfile t;
   t.colours = mode;
   return t;
 }
@@ -57,7 +57,7 @@ TEST(TerminalRender, EveryGlyphAndColourInTrueColour) {
     // Every attribute 0-255 once: all foregrounds, backgrounds and blink.
     model.at(r, c) = Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
   }
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   std::string frame;
   renderer.render(model, frame);
   VtEmulator vt(25, 80);
@@ -76,7 +76,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
   const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
   {
-    TerminalRenderer renderer(traits(ColourMode::k256));
+    TerminalRenderer renderer(profile(ColourMode::k256));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -89,7 +89,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
     EXPECT_EQ(vt.cell(1, 7).fg.index, 130);  // brown #AA5500: #AF5F00
   }
   {
-    TerminalRenderer renderer(traits(ColourMode::k16));
+    TerminalRenderer renderer(profile(ColourMode::k16));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -101,7 +101,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
     for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(vt.cell(2, bg + 1).bg.index, ansi[bg]) << bg;
   }
   {
-    TerminalRenderer renderer(traits(ColourMode::k8));
+    TerminalRenderer renderer(profile(ColourMode::k8));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -117,7 +117,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
 TEST(TerminalRender, OnlyChangesAreSent) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
@@ -144,7 +144,7 @@ TEST(TerminalRender, OnlyChangesAreSent) {
 TEST(TerminalRender, ScrollOfTheTextWindowIsSentAsAScroll) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
@@ -173,7 +173,7 @@ TEST(TerminalRender, ScrollOfTheTextWindowIsSentAsAScroll) {
   EXPECT_TRUE(shows(vt, model));
 
   // Without a scroll region the rows are repainted.
-  TerminalTraits plain = traits(ColourMode::kTrueColour);
+  TerminalProfile plain = profile(ColourMode::kTrueColour);
   plain.scroll_region = false;
   TerminalRenderer repainting(plain);
   VtEmulator vt2(25, 80);
@@ -191,7 +191,7 @@ TEST(TerminalRender, BiggerTerminalKeepsItsOwnColoursOutside) {
   vt.write("\x1b[41m\x1b[2J\x1b[Hold content everywhere");  // red everywhere before
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   renderer.set_size(100, 30);
   std::string frame;
   renderer.render(model, frame);
@@ -216,7 +216,7 @@ TEST(TerminalRender, BiggerTerminalKeepsItsOwnColoursOutside) {
 TEST(TerminalRender, SmallWindowShowsANoticeUntilItGrows) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   renderer.set_size(60, 20);
   VtEmulator vt(20, 60);
   std::string frame;
@@ -246,7 +246,7 @@ TEST(TerminalRender, SmallWindowShowsANoticeUntilItGrows) {
 
 TEST(TerminalRender, CursorShownOnlyForLineInputInItsShape) {
   ScreenModel model;
-  TerminalRenderer renderer(traits(ColourMode::k256));
+  TerminalRenderer renderer(profile(ColourMode::k256));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
