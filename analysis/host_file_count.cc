@@ -4,12 +4,11 @@
 #include "analysis/host_file_count.h"
 
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
-#include "pc/key_codes.h"
+#include "pc/disk_text.h"
 
 namespace scribo {
 namespace {
@@ -29,10 +28,9 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
     if (n == 0) break;
     bool ended = false;
     if (!device) {
-      if (const void* end = std::memchr(block.data(), control::kEndOfText, n)) {
-        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - block.data());
-        ended = true;
-      }
+      const std::size_t text = disk_text_length(std::span(block.data(), n));
+      ended = text < n;
+      n = text;
     }
     counts.count_run(block.data(), n);
     counted += n;
