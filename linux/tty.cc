@@ -165,7 +165,8 @@ class TerminalDisplay : public FramedDisplay {
     // From the cursor's row down, as many line feeds as the window is high: the rows in use
     // scroll up into the scrollback and the window is left blank.
     text.append(static_cast<std::size_t>(rows), '\n');
-    text += "\x1b[H\x1b[?25l";
+    text += "\x1b[H";
+    if (profile_.hides_cursor) text += "\x1b[?25l";
     text += TerminalRenderer::take_over_modes(profile_);
     write_all(fd_, text.data(), text.size());
   }
@@ -233,13 +234,16 @@ class TerminalDisplay : public FramedDisplay {
     hand_back_stale_ = false;
     hand_back_row_ = row;
     hand_back_column_ = column;
-    std::string text = "\x1b[r\x1b[0m\x1b[?7h";
+    // Only what the terminal has: a scroll region, autowrap modes, a cursor that hides.
+    std::string text = profile_.scroll_region ? "\x1b[r\x1b[0m" : "\x1b[0m";
+    if (profile_.autowrap_modes) text += "\x1b[?7h";
     text += TerminalRenderer::hand_back_modes(profile_, cursor_style_);
     text += "\x1b[";
     append_number(text, row);
     text += ';';
     append_number(text, column);
-    text += "H\x1b[?25h";
+    text += 'H';
+    if (profile_.hides_cursor) text += "\x1b[?25h";
     // Never cut: without the screen, the modes and the cursor are still handed back.
     hand_back_shows_ = shown.size() + text.size() <= HandBack::kTextBytes;
     if (hand_back_shows_) text.insert(0, shown);

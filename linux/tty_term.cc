@@ -3,6 +3,7 @@
 
 #include "linux/tty_term.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "terminal/named_keys.h"
@@ -76,14 +77,29 @@ std::vector<std::pair<std::string, Key>> entry_keys() {
   return keys;
 }
 
+// What an entry without colours offers. It describes a plainer terminal than the xterm-like
+// ones whose entries leave out what they all do (autowrap modes, cursor styles): it is sent
+// only what its entry names.
+void only_what_the_entry_offers(TerminalProfile& profile) {
+  const auto has = [](const char* name) { return !capability(name).empty(); };
+  profile.hides_cursor = has("civis") && has("cnorm");
+  profile.autowrap_modes = has("rmam") && has("smam");
+  if (!has("Ss")) profile.cursor_shapes = CursorShapes::kTerminalsOwn;
+  profile.renditions = (has("bold") ? kBold : 0) | (has("smul") ? kUnderline : 0) |
+                       (has("blink") ? kBlink : 0) | (has("rev") ? kReverse : 0);
+}
+
 }  // namespace
 
 TerminalProfile describe_terminal(const char* term, const char* colorterm, int fd) {
   TerminalProfile profile;
-  int colours = -1;
   int error = 0;
-  if (term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK) {
-    colours = tigetnum(const_cast<char*>("colors"));
+  const bool described = term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK;
+  // An entry without the capability has no colours; a terminal without an entry is an xterm.
+  profile.colours =
+      colour_mode(colorterm, described ? std::max(tigetnum(const_cast<char*>("colors")), 0) : -1);
+  if (described) {
+    if (profile.colours == ColourMode::kMonochrome) only_what_the_entry_offers(profile);
     profile.scroll_region = !capability("csr").empty();
     profile.addressable = !capability("cup").empty();
     profile.keypad_on = capability("smkx");
@@ -94,8 +110,7 @@ TerminalProfile describe_terminal(const char* term, const char* colorterm, int f
     profile.keys = entry_keys();
     del_curterm(cur_term);
   }
-  profile.colours = colour_mode(colorterm, colours);
-  add_family_quirks(term, profile);
+  add_family_quirks(term, described, profile);
   return profile;
 }
 

@@ -4,6 +4,7 @@
 #include "terminal/terminal_profile.h"
 
 #include <cstring>
+#include <optional>
 
 #include "terminal/named_keys.h"
 
@@ -18,7 +19,8 @@ namespace {
 // keypad's digits in application mode, where xterm and st keep those for the digits; in
 // rxvt-unicode DECSCUSR 0 is a blinking block and its own cursor the steady block. The Linux
 // console reads DECSCUSR as garbage and has a cursor sequence of its own. Every other terminal
-// is taken as its entry describes it.
+// is taken as its entry describes it; one that terminfo does not know is drawn as an xterm,
+// and asked for Alt as Esc as an xterm is.
 struct FamilyQuirks {
   const char* prefix;
   bool meta_sends_escape = false;
@@ -26,7 +28,7 @@ struct FamilyQuirks {
   bool keypad_editing_keys = false;
   int own_cursor_style = 0;
   bool cursor_colour = false;
-  CursorShapes cursor_shapes = CursorShapes::kDecscusr;
+  std::optional<CursorShapes> cursor_shapes = std::nullopt;  // none: as the entry has it
 };
 
 constexpr FamilyQuirks kFamilies[] = {
@@ -38,14 +40,17 @@ constexpr FamilyQuirks kFamilies[] = {
     {.prefix = "linux", .cursor_shapes = CursorShapes::kLinuxConsole},
 };
 
-// The family of `term` by the first prefix it starts with; a terminal of no family has none.
-FamilyQuirks family_of(const char* term) {
+constexpr FamilyQuirks kUnknown = {.prefix = "", .meta_sends_escape = true};
+
+// The family of `term` by the first prefix it starts with; a terminal of no family has no
+// quirks, unless terminfo does not know it (`described` false).
+FamilyQuirks family_of(const char* term, bool described) {
   if (term != nullptr) {
     for (const FamilyQuirks& family : kFamilies) {
       if (std::strncmp(term, family.prefix, std::strlen(family.prefix)) == 0) return family;
     }
   }
-  return {.prefix = ""};
+  return described ? FamilyQuirks{.prefix = ""} : kUnknown;
 }
 
 // The keypad's editing keys in keypad-transmit mode where they come as its application-mode
@@ -61,19 +66,20 @@ constexpr std::pair<char, KeyName> kKeypadEditingKeys[] = {
 ColourMode colour_mode(const char* colorterm, int colours) {
   const bool direct = colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 ||
                                                std::strcmp(colorterm, "24bit") == 0);
+  if (colours >= 0 && colours < 8) return ColourMode::kMonochrome;
   if (direct) return ColourMode::kTrueColour;
   if (colours >= 256) return ColourMode::k256;
   if (colours >= 16) return ColourMode::k16;
   return ColourMode::k8;
 }
 
-void add_family_quirks(const char* term, TerminalProfile& profile) {
-  const FamilyQuirks family = family_of(term);
+void add_family_quirks(const char* term, bool described, TerminalProfile& profile) {
+  const FamilyQuirks family = family_of(term, described);
   profile.meta_sends_escape = family.meta_sends_escape;
   profile.key_reports = family.key_reports;
   profile.own_cursor_style = family.own_cursor_style;
   profile.cursor_colour = profile.cursor_colour || family.cursor_colour;
-  profile.cursor_shapes = family.cursor_shapes;
+  if (family.cursor_shapes) profile.cursor_shapes = *family.cursor_shapes;
   profile.ask_cursor_style = profile.cursor_shapes == CursorShapes::kDecscusr;
   if (family.keypad_editing_keys) {
     for (const auto& [final, key] : kKeypadEditingKeys) {

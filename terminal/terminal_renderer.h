@@ -68,6 +68,8 @@ class TerminalRenderer {
   // Moves the terminal's cursor to a cell about to be drawn on row `cells`.
   void skip_to(const Cell* cells, int row, int column, std::string& out);
   void hide_cursor_for_drawing(std::string& out);
+  // What is sent for the cell's character.
+  const std::string& glyph(Cell cell) const;
 
   TerminalProfile profile_;
   const GlyphTable* glyphs_ = &cp437_utf8_glyphs();

@@ -21,7 +21,11 @@ TEST(TerminalProfile, ColourModeFromTheEnvironmentAndTerminfo) {
       {nullptr, 88, ColourMode::k16},
       {nullptr, 16, ColourMode::k16},
       {nullptr, 8, ColourMode::k8},
-      {nullptr, -1, ColourMode::k8},
+      {nullptr, -1, ColourMode::k8},  // no entry: an xterm
+      // An entry without colours: none, whatever COLORTERM says.
+      {nullptr, 0, ColourMode::kMonochrome},
+      {"truecolor", 0, ColourMode::kMonochrome},
+      {nullptr, 2, ColourMode::kMonochrome},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(colour_mode(c.colorterm, c.colours), c.expected)
@@ -32,6 +36,7 @@ TEST(TerminalProfile, ColourModeFromTheEnvironmentAndTerminfo) {
 TEST(TerminalProfile, FamilyQuirksOverTheEntry) {
   struct Case {
     const char* term;
+    bool described;  // terminfo has an entry for it
     CursorShapes shapes;
     bool meta_sends_escape;
     KeyReports key_reports;
@@ -41,24 +46,30 @@ TEST(TerminalProfile, FamilyQuirksOverTheEntry) {
   constexpr auto kLegacy = KeyReports::kLegacy, kOther = KeyReports::kModifyOtherKeys,
                  kKitty = KeyReports::kKittyKeyboard;
   const Case cases[] = {
-      {"xterm-256color", CursorShapes::kDecscusr, true, kOther, 0, 0},
-      {"xterm", CursorShapes::kDecscusr, true, kOther, 0, 0},
-      {"mlterm", CursorShapes::kDecscusr, true, kLegacy, 0, 11},
-      {"xterm-kitty", CursorShapes::kDecscusr, false, kKitty, 0, 0},  // sends Esc already
-      {"foot", CursorShapes::kDecscusr, false, kKitty, 0, 0},
-      {"st-256color", CursorShapes::kDecscusr, false, kLegacy, 0, 0},
-      {"rxvt-unicode-256color", CursorShapes::kDecscusr, false, kLegacy, 2, 11},
-      {"tmux-256color", CursorShapes::kDecscusr, false, kLegacy, 0, 0},
-      {"screen", CursorShapes::kDecscusr, false, kLegacy, 0, 0},
-      {"linux", CursorShapes::kLinuxConsole, false, kLegacy, 0, 0},
-      {"linux-16color", CursorShapes::kLinuxConsole, false, kLegacy, 0, 0},
-      {nullptr, CursorShapes::kDecscusr, false, kLegacy, 0, 0},
+      {"xterm-256color", true, CursorShapes::kDecscusr, true, kOther, 0, 0},
+      {"xterm", true, CursorShapes::kDecscusr, true, kOther, 0, 0},
+      {"mlterm", true, CursorShapes::kDecscusr, true, kLegacy, 0, 11},
+      {"xterm-kitty", true, CursorShapes::kDecscusr, false, kKitty, 0, 0},  // sends Esc already
+      {"foot", true, CursorShapes::kDecscusr, false, kKitty, 0, 0},
+      {"st-256color", true, CursorShapes::kDecscusr, false, kLegacy, 0, 0},
+      {"rxvt-unicode-256color", true, CursorShapes::kDecscusr, false, kLegacy, 2, 11},
+      {"tmux-256color", true, CursorShapes::kDecscusr, false, kLegacy, 0, 0},
+      {"linux", true, CursorShapes::kLinuxConsole, false, kLegacy, 0, 0},
+      {"linux-16color", true, CursorShapes::kLinuxConsole, false, kLegacy, 0, 0},
+      {"screen", true, CursorShapes::kDecscusr, false, kLegacy, 0, 0},
+      // Unknown to terminfo: an xterm, asked for Alt as Esc, unless of a family known here.
+      {nullptr, false, CursorShapes::kDecscusr, true, kLegacy, 0, 0},
+      {"", false, CursorShapes::kDecscusr, true, kLegacy, 0, 0},
+      {"foo-unknown", false, CursorShapes::kDecscusr, true, kLegacy, 0, 0},
+      {"foot", false, CursorShapes::kDecscusr, false, kKitty, 0, 0},
+      {"linux-unheard-of", false, CursorShapes::kLinuxConsole, false, kLegacy, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term ? c.term : "-");
+    SCOPED_TRACE(c.described ? "in terminfo" : "unknown to terminfo");
     TerminalProfile profile;
     profile.keys.emplace_back("\x1b[A", Key::extended(72));
-    add_family_quirks(c.term, profile);
+    add_family_quirks(c.term, c.described, profile);
     EXPECT_EQ(profile.cursor_shapes, c.shapes);
     EXPECT_EQ(profile.ask_cursor_style, c.shapes == CursorShapes::kDecscusr);
     EXPECT_EQ(profile.meta_sends_escape, c.meta_sends_escape);
@@ -76,9 +87,18 @@ TEST(TerminalProfile, CursorColourByTheEntryOrTheFamily) {
         std::tuple{"xterm-kitty", false, true}}) {
     TerminalProfile profile;
     profile.cursor_colour = entry_says;
-    add_family_quirks(term, profile);
+    add_family_quirks(term, true, profile);
     EXPECT_EQ(profile.cursor_colour, expected) << term;
   }
+}
+
+// A shape the entry cannot set stays the terminal's own, whatever its family.
+TEST(TerminalProfile, EntryWithoutCursorStylesKeepsTheTerminalsOwn) {
+  TerminalProfile profile;
+  profile.cursor_shapes = CursorShapes::kTerminalsOwn;
+  add_family_quirks("xterm-mono", true, profile);
+  EXPECT_EQ(profile.cursor_shapes, CursorShapes::kTerminalsOwn);
+  EXPECT_FALSE(profile.ask_cursor_style);
 }
 
 }  // namespace
