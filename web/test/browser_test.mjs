@@ -17,7 +17,7 @@ import { parseArgs } from 'node:util';
 import {
   configure, counts, inBrowser, fail, check, runNative, screenRows, waitForText, waitFor,
   expectSame, compareScreen, compareStopScreen, type, toInsertDisk, give, waitForEnd,
-  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable, announced,
+  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable,
   focused, bells, openPage, press,
 } from './page_checks.mjs';
 import { serveSite } from './static_server.mjs';
@@ -87,6 +87,7 @@ async function tour(browser, site, chromium, report) {
   // 1. A missing file put right, the printer, Y for another file by its alias, the screen.
   site.resetCount();
   await page.goto(site.url, { waitUntil: 'load' });
+  await recordAnnouncements(page);
   await waitForText(page, 'Press SpaceBar to continue');
   report.firstFrameMs = await page.evaluate(
       () => performance.getEntriesByName('scribometrix-first-frame')[0].startTime);
@@ -104,20 +105,15 @@ async function tour(browser, site, chromium, report) {
   }
   await type(page, ' ');
   await waitForText(page, 'File name:');
-  if (chromium) {
-    await waitFor(page, 'the prompt announced',
-        () => document.getElementById('announce').textContent.includes('File name:?'));
-  }
+  await waitFor(page, 'the prompt announced', () => window.said.some(
+      (lines) => lines.length === 1 && lines[0] === 'File name:?'));
   await type(page, 'missing.txt');
-  if (chromium) {
-    // The echo of typed keys is not announced; the screen's text holds it.
-    await sleep(400);
-    const said = await announced(page);
-    check('the echo of the keys was announced', !said.includes('missing'), said);
-    await expectReadable(page, 'the typed answer', 'File name:? missing.txt');
-  }
+  if (chromium) await expectReadable(page, 'the typed answer', 'File name:? missing.txt');
   await type(page, '\r');
   await waitForText(page, 'Drive\\path:');
+  // The next prompt alone: the answer typed before it is not said again.
+  await waitFor(page, 'the next prompt announced', () => window.said.some(
+      (lines) => lines.length === 1 && lines[0] === 'Drive\\path:?'));
   await type(page, '\r');
   await compareScreen(page, 'the prompts', tour, 'Insert data disk');
   await type(page, '\r');
@@ -130,6 +126,9 @@ async function tour(browser, site, chromium, report) {
   await type(page, '\r');
   await compareScreen(page, 'the another-file question after printing', tour,
       'Proof read another file');
+  // LPT1 is open until the answer: the panel says it is printing.
+  const status = await page.$eval('#printer-status', (p) => (p.hidden ? '' : p.textContent));
+  check('the printer panel says it is printing', status === 'Printing on LPT1…', status);
   await type(page, 'y');
   await waitFor(page, 'the printer download', () => {
     const link = document.getElementById('printer-download');
@@ -163,6 +162,15 @@ async function tour(browser, site, chromium, report) {
   await type(page, 'n');
   await waitForEnd(page);
   expectSame('the last screen', await screenRows(page), []);
+  if (chromium) {
+    // Once the run has ended, the focus stays on the download.
+    await page.click('#printer-download');
+    // After the click's own task that would move the focus.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    check('the focus stays on the download after the run', (await focused(page)) ===
+        'printer-download', await focused(page));
+  }
+  await expectNothingEchoedSaid(page, ['missing.txt', 'The cat sat', 'Meeting notes']);
 
   // 2. A fatal stop, then Run again and a break.
   await runAgain(page);
@@ -223,9 +231,35 @@ async function tour(browser, site, chromium, report) {
   report.nativeLargeFileSeconds = big.seconds;
   await type(page, 's');
   await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
+  await waitFor(page, 'the large file\'s report announced',
+      () => window.said.some((lines) => lines.some((line) => line.startsWith('Reader index'))));
+  await expectNothingEchoedSaid(page, ['ordinary words']);
   await type(page, 'n');
   await waitForEnd(page);
   await page.close();
+}
+
+// Every announcement is kept, as its lines, from the page's load on.
+async function recordAnnouncements(page) {
+  await page.evaluate(() => {
+    window.said = [];
+    const region = document.getElementById('announce');
+    new MutationObserver(() => {
+      window.said.push([...region.children].map((line) => line.textContent));
+    }).observe(region, { childList: true });
+  });
+}
+
+// The announcements: one row a line, none of them the echo of a file or of the typed keys.
+async function expectNothingEchoedSaid(page, echoes) {
+  const said = await page.evaluate(() => window.said);
+  const lines = said.flat();
+  check('announcements are one row a line', lines.every((line) => line.length <= 80 &&
+      !line.includes('\n')), JSON.stringify(said));
+  for (const echo of echoes) {
+    check(`the echo "${echo}" was never announced`, !lines.some((line) => line.includes(echo)),
+        JSON.stringify(said));
+  }
 }
 
 async function staleFile(page) {
@@ -266,6 +300,9 @@ const keyTable = [
   { keys: ['Control', 'ArrowLeft'], pc: '\0\x73' },  // a word back
   { keys: ['Control', 'End'], pc: '\0\x75' },        // erases to the end
   { keys: ['Insert'], pc: '\0\x52' },
+  // xterm.js sends nothing for these two.
+  { keys: ['Alt', 'Minus'], pc: '\0\x82', bell: true },
+  { keys: ['Alt', 'Equal'], pc: '\0\x83', bell: true },
 ];
 
 async function ownKeys(browser, site, chromium) {
@@ -429,15 +466,22 @@ async function windows(browser, site) {
 }
 
 // The bell's sound switched off stays off for the next visit.
+// The toggle keeps its name; only its pressed state says on or off.
 async function soundSetting(browser, site) {
-  const label = (page) => page.$eval('#sound', (button) => button.textContent);
+  const state = async (page) => {
+    const node = await page.accessibility.snapshot({ root: await page.$('#sound') });
+    return `${node.role} "${node.name}", ${node.pressed ? 'pressed' : 'not pressed'}`;
+  };
   const first = await openPage(browser, site.url);
-  check('the sound is on at first', (await label(first)) === 'Sound on', await label(first));
+  check('the sound is on at first', (await state(first)) === 'button "Sound", pressed',
+      await state(first));
   await first.click('#sound');
+  check('the sound is off once pressed', (await state(first)) === 'button "Sound", not pressed',
+      await state(first));
   await first.close();
   const next = await openPage(browser, site.url);
-  check('the sound is still off on the next visit', (await label(next)) === 'Sound off',
-      await label(next));
+  check('the sound is still off on the next visit',
+      (await state(next)) === 'button "Sound", not pressed', await state(next));
   await next.click('#sound');
   await next.close();
 }

@@ -219,7 +219,6 @@ export async function expectReadable(page, what, text) {
   }
 }
 
-export const announced = (page) => page.$eval('#announce', (region) => region.textContent);
 export const focused = (page) => page.evaluate(() => {
   const element = document.activeElement;
   if (element && element.classList.contains('xterm-helper-textarea')) return 'console';
