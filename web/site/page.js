@@ -6,6 +6,7 @@
 'use strict';
 
 (function () {
+  const consoleSection = document.getElementById('console');
   const screen = document.getElementById('screen');
   const notice = document.getElementById('notice');
   const controls = document.getElementById('controls');
@@ -344,30 +345,65 @@
   // ---- The console's size --------------------------------------------------------------------
 
   // The 80 x 25 grid as large as the window lets it be shown whole.
-  function fit() {
+  // The grid below the header, and above the touch keys where they are under it. In a wide and
+  // short window (a phone on its side) the page's style sets the controls and the touch keys
+  // in a column beside the console instead, of at least `kSideColumn` px.
+  const kSideColumn = 200;
+  async function fit() {
     const page = document.documentElement;
     const besideAside = page.clientWidth >= 1180;
     const frame = 16;  // the screen's padding
     // Beside the console, room for drive C:'s list and most of a printout's width.
     const aside = besideAside ? Math.max(380, Math.round(page.clientWidth * 0.4)) : 0;
-    const availableWidth = page.clientWidth - 24 - frame - aside;
-    const availableHeight = window.innerHeight - controls.offsetHeight -
-        (touchKeys.hidden ? 0 : touchKeys.offsetHeight) - frame - 24;
-    for (let pass = 0; pass < 3; pass += 1) {
-      const grid = screen.querySelector('.xterm-screen').getBoundingClientRect();
-      if (grid.width === 0 || grid.height === 0) return;
-      const scale = Math.min(availableWidth / grid.width, availableHeight / grid.height);
-      const size = Math.max(5, Math.min(32, Math.floor(term.options.fontSize * scale * 4) / 4));
-      if (size === term.options.fontSize) break;
-      term.options.fontSize = size;
+    const sideBySide = getComputedStyle(consoleSection).display === 'grid';
+    const side = sideBySide ? kSideColumn + 12 : 0;
+    const availableWidth = page.clientWidth - 24 - frame - aside - side;
+    const top = screen.getBoundingClientRect().top + window.scrollY;
+    const below = !sideBySide && !touchKeys.hidden ? touchKeys.offsetHeight + 6 : 0;
+    // The layout viewport: a phone zoomed out to a page wider than its screen reports a taller
+    // inner height.
+    const availableHeight = page.clientHeight - top - frame - below - 8;
+    // The terminal takes a new size when it next draws, and its cells do not grow quite in
+    // proportion: a first guess, then a quarter pixel smaller until the grid fits.
+    const grid = () => screen.querySelector('.xterm-screen').getBoundingClientRect();
+    const drawn = () => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const size = (scale) =>
+      Math.max(5, Math.min(32, Math.floor(term.options.fontSize * scale * 4) / 4));
+    let box = grid();
+    if (box.width === 0 || box.height === 0) return;
+    // Fitted already to this room, with the fonts as they are.
+    const room = [availableWidth, availableHeight, box.width, box.height].join();
+    if (room === fitted) return;
+    const guess = size(Math.min(availableWidth / box.width, availableHeight / box.height));
+    if (guess !== term.options.fontSize) {
+      term.options.fontSize = guess;
+      await drawn();
     }
+    for (let pass = 0; pass < 8; pass += 1) {
+      box = grid();
+      if ((box.width <= availableWidth && box.height <= availableHeight) ||
+          term.options.fontSize <= 5) {
+        break;
+      }
+      term.options.fontSize -= 0.25;
+      await drawn();
+    }
+    box = grid();
+    fitted = [availableWidth, availableHeight, box.width, box.height].join();
+  }
+  let fitted = '';
+  let fitting = Promise.resolve();
+  function refit() {
+    fitting = fitting.then(fit);
+    return fitting;
   }
   let fitTimer = null;
   window.addEventListener('resize', () => {
     clearTimeout(fitTimer);
-    fitTimer = setTimeout(fit, 50);
+    fitTimer = setTimeout(refit, 50);
   });
-  if (document.fonts) document.fonts.ready.then(fit);
+  if (document.fonts) document.fonts.ready.then(refit);
 
   // ---- Drive C: and LPT1 ---------------------------------------------------------------------
 
@@ -516,6 +552,10 @@
   });
   runAgainButton.addEventListener('click', start);
 
-  fit();
+  // The page is shown once the console has its size, so nothing moves as it takes it.
   start();
+  refit().then(() => {
+    document.documentElement.classList.remove('fitting');
+    if (worker) term.focus();
+  });
 })();

@@ -423,30 +423,71 @@ async function keyboardOnly(browser, site) {
   if (!page.isClosed()) await page.close();
 }
 
-// Any window: the console whole and without a sideways scroll, in a small window and on phones
-// upright and on their side; the keys a touch keyboard lacks under it.
-async function windows(browser, site) {
-  for (const [width, height, scale, touch] of [
-    [640, 480, 1, false], [390, 844, 3, true], [844, 390, 2, true], [1400, 900, 1, false],
-  ]) {
+// Any window: the console whole at load, without a sideways scroll and without a layout shift,
+// in short windows and on phones upright and on their side (which set the touch keys beside
+// it); the keys a touch keyboard lacks visible on a touch screen; every target 24 px at least.
+// The one-file page as the site. Firefox has no touch screens to emulate, nor layout shifts.
+async function windows(browser, site, chromium) {
+  const single = 'file://' + path.resolve(options.site, 'scribometrix.html');
+  const cases = [
+    [640, 480, 1, false, site.url], [390, 844, 3, true, site.url], [844, 390, 2, true, site.url],
+    [1400, 900, 1, false, site.url], [844, 390, 2, true, single], [640, 480, 1, false, single],
+  ];
+  for (const [width, height, scale, touch, url] of cases) {
+    if (touch && !chromium) continue;
     const page = await browser.newPage();
     page.on('pageerror', (e) => fail('the page raised: ' + e.message));
+    await page.evaluateOnNewDocument(() => {
+      window.layoutShift = 0;
+      if (!window.PerformanceObserver ||
+          !PerformanceObserver.supportedEntryTypes.includes('layout-shift')) {
+        return;
+      }
+      new PerformanceObserver((list) => {
+        for (const shift of list.getEntries()) {
+          window.layoutShift += shift.value;
+          window.shifted = (window.shifted || []).concat(shift.sources.map((source) =>
+            `${source.node && (source.node.id || source.node.className)} at ${shift.startTime}`));
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
     await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: touch,
       hasTouch: touch });
-    await page.goto(site.url, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     await waitForText(page, 'Press SpaceBar to continue');
-    await sleep(200);
+    await waitFor(page, 'the page shown', () => !document.documentElement.classList.contains('fitting'));
     const fit = await page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
-      return { left: box.left, right: box.right, height: box.height,
+      const box = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      };
+      const small = [...document.querySelectorAll('button, a[href], summary, input:not([hidden])')]
+          .filter((target) => target.getClientRects().length > 0)
+          .map((target) => [target.id || target.dataset.key || target.textContent.trim(),
+            target.getBoundingClientRect()])
+          .filter(([, r]) => r.width < 24 || r.height < 24)
+          .map(([name, r]) => `${name} ${r.width}x${r.height}`);
+      return { screen: box('screen'), keys: box('touch-keys'), small,
         scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
-        touchKeys: !document.getElementById('touch-keys').hidden };
+        touchKeys: !document.getElementById('touch-keys').hidden, shift: window.layoutShift,
+        shifted: window.shifted };
     });
-    const what = `at ${width}x${height}`;
-    check(`the console is whole ${what}`, fit.left >= 0 && fit.right <= width &&
-        fit.height <= height && fit.scroll <= 0, JSON.stringify(fit));
+    const what = `at ${width}x${height}${url === single ? ' (the one file)' : ''}`;
+    const { screen } = fit;
+    check(`the console is whole ${what}`, screen.left >= 0 && screen.top >= 0 &&
+        screen.right <= width && screen.bottom <= height && fit.scroll <= 0, JSON.stringify(fit));
     check(`the touch keys are shown ${what} only on a touch screen`, fit.touchKeys === touch);
-    if (touch && width < height) {
+    if (touch) {
+      check(`the touch keys are in the window ${what}`, fit.keys.bottom <= height,
+          JSON.stringify(fit));
+    }
+    if (touch && width > height) {
+      check(`the touch keys are beside the console ${what}`, fit.keys.left >= screen.right,
+          JSON.stringify(fit));
+    }
+    check(`nothing moved as the page loaded ${what}`, fit.shift === 0, JSON.stringify(fit));
+    check(`every target is 24 px or more ${what}`, fit.small.length === 0, fit.small.join(', '));
+    if (touch && width < height && url === site.url) {
       const run = runNative(' abc\0\x4b\0\x4bX\0\x53\r\r\r', files);
       await type(page, ' ');
       await waitForText(page, 'File name:');
@@ -460,6 +501,15 @@ async function windows(browser, site) {
       await waitForText(page, 'Drive\\path:');
       await type(page, '\r');
       await compareScreen(page, 'the touch keys', run, 'Insert data disk');
+    }
+    if (width === 1400) {
+      // Narrowed while the cursor is hidden (the title): no sideways scroll once it fits.
+      await page.setViewport({ width: 390, height: 700 });
+      await waitFor(page, 'the console fitted to a narrower window',
+          () => document.getElementById('screen').getBoundingClientRect().right <= 390);
+      const scroll = await page.evaluate(
+          () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      check('no sideways scroll after the window narrowed', scroll <= 0, `${scroll} px`);
     }
     await page.close();
   }
@@ -540,9 +590,9 @@ for (const [name, executablePath] of [['Chromium', options.chromium], ['Firefox'
     await tour(browser, site, chromium, report);
     await ownKeys(browser, site, chromium);
     await fromDisk(browser, chromium);
+    await windows(browser, site, chromium);
     if (chromium) {
       await keyboardOnly(browser, site);
-      await windows(browser, site);
       await soundSetting(browser, site);
     }
   } finally {
