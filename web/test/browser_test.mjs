@@ -18,7 +18,7 @@ import {
   configure, counts, inBrowser, fail, check, runNative, screenRows, waitForText, waitFor,
   expectSame, compareScreen, compareStopScreen, type, toInsertDisk, give, waitForEnd,
   hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable,
-  focused, bells, openPage, press,
+  focused, bells, openPage, press, expectAccessible,
 } from './page_checks.mjs';
 import { serveSite } from './static_server.mjs';
 
@@ -99,7 +99,13 @@ async function tour(browser, site, chromium, report) {
   const tour = runNative(' missing.txt\r\r\ressay.txt\rp\rymeetin~1.txt\r\r\rsn', files);
   await compareScreen(page, 'the title', tour, 'Press SpaceBar to continue');
   if (chromium) {
+    await expectAccessible(page, 'the title');
     await expectReadable(page, 'the title', 'Press SpaceBar to continue');
+    // The console's description names the way out of it.
+    const input = await page.accessibility.snapshot(
+        { root: await page.$('#screen .xterm-helper-textarea') });
+    check('the console\'s description names Ctrl+Up', (input.description || '').includes(
+        'Ctrl+↑ leaves it for the controls'), JSON.stringify(input));
     await waitFor(page, 'the title announced',
         () => document.getElementById('announce').textContent.includes('SCRIBOMETRIX'));
   }
@@ -154,6 +160,8 @@ async function tour(browser, site, chromium, report) {
   await type(page, 's');
   await compareScreen(page, 'the report on the screen', tour, 'Proof read another file', 1);
   if (chromium) {
+    await page.$$eval('#licences details', (all) => all.forEach((details) => (details.open = true)));
+    await expectAccessible(page, 'the report, the printout and the licences');
     await expectReadable(page, 'the report', 'Reader index level');
     await waitFor(page, 'the report announced',
         () => document.getElementById('announce').textContent.includes('Reader index level'));
@@ -169,6 +177,7 @@ async function tour(browser, site, chromium, report) {
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
     check('the focus stays on the download after the run', (await focused(page)) ===
         'printer-download', await focused(page));
+    await expectAccessible(page, 'the ended run');
   }
   await expectNothingEchoedSaid(page, ['missing.txt', 'The cat sat', 'Meeting notes']);
 
