@@ -88,6 +88,7 @@ async function tour(browser, site, chromium, report) {
   site.resetCount();
   await page.goto(site.url, { waitUntil: 'load' });
   await recordAnnouncements(page);
+  await expectLicences(page, 'the site');
   await waitForText(page, 'Press SpaceBar to continue');
   report.firstFrameMs = await page.evaluate(
       () => performance.getEntriesByName('scribometrix-first-frame')[0].startTime);
@@ -268,6 +269,23 @@ async function expectNothingEchoedSaid(page, echoes) {
   for (const echo of echoes) {
     check(`the echo "${echo}" was never announced`, !lines.some((line) => line.includes(echo)),
         JSON.stringify(said));
+  }
+}
+
+// The notices of what the page ships: its own, xterm.js's, and the compiler's code in the
+// worker and its .wasm.
+async function expectLicences(page, what) {
+  const notices = await page.$$eval('#licences pre', (all) =>
+    Object.fromEntries(all.map((pre) => [pre.id, pre.textContent])));
+  for (const [id, words] of Object.entries({
+    'licence-own': ['MIT License'],
+    'licence-xterm': ['The xterm.js authors'],
+    'licence-emscripten': ['The Emscripten Authors', 'NCSA', 'Permission is hereby granted'],
+    'licence-libcxx': ['system/lib/libcxx/', 'system/lib/libcxxabi/', 'LLVM exception',
+      'Apache License', 'Version 2.0'],
+  })) {
+    const missing = words.filter((word) => !(notices[id] || '').includes(word));
+    check(`${what}: the notice ${id} is whole`, missing.length === 0, missing.join(', '));
   }
 }
 
@@ -550,6 +568,7 @@ async function soundSetting(browser, site) {
 async function fromDisk(browser, chromium) {
   const single = 'file://' + path.resolve(options.site, 'scribometrix.html');
   const page = await openPage(browser, single);
+  await expectLicences(page, 'the one file');
   const run = runNative(' essay.txt\r\r\rsn', files);
   await give(page, 'essay.txt');
   await type(page, ' ');
