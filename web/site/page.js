@@ -6,7 +6,6 @@
 'use strict';
 
 (function () {
-  const consoleSection = document.getElementById('console');
   const screen = document.getElementById('screen');
   const notice = document.getElementById('notice');
   const controls = document.getElementById('controls');
@@ -346,8 +345,8 @@
 
   // The 80 x 25 grid as large as the window lets it be shown whole.
   // The grid below the header, and above the touch keys where they are under it. In a wide and
-  // short window (a phone on its side) the page's style sets the controls and the touch keys
-  // in a column beside the console instead, of at least `kSideColumn` px.
+  // short window (a phone on its side) the page's style sets the header, the controls and the
+  // touch keys in a column beside the console instead, of at least `kSideColumn` px.
   const kSideColumn = 200;
   async function fit() {
     const page = document.documentElement;
@@ -355,7 +354,7 @@
     const frame = 16;  // the screen's padding
     // Beside the console, room for drive C:'s list and most of a printout's width.
     const aside = besideAside ? Math.max(380, Math.round(page.clientWidth * 0.4)) : 0;
-    const sideBySide = getComputedStyle(consoleSection).display === 'grid';
+    const sideBySide = getComputedStyle(document.body).display === 'grid';
     const side = sideBySide ? kSideColumn + 12 : 0;
     const availableWidth = page.clientWidth - 24 - frame - aside - side;
     const top = screen.getBoundingClientRect().top + window.scrollY;

@@ -459,6 +459,7 @@ async function windows(browser, site, chromium) {
   const cases = [
     [640, 480, 1, false, site.url], [390, 844, 3, true, site.url], [844, 390, 2, true, site.url],
     [1400, 900, 1, false, site.url], [844, 390, 2, true, single], [640, 480, 1, false, single],
+    [844, 390, 1, false, single],
   ];
   for (const [width, height, scale, touch, url] of cases) {
     if (touch && !chromium) continue;
