@@ -196,9 +196,14 @@ async function tour(browser, site, chromium, report) {
   await waitForText(page, 'Division by zero');
 
   await runAgain(page);
-  const brk = runNative(' abc\x03', files);
+  const brk = runNative(' a,b\rabc\x03', files);
   await type(page, ' ');
   await waitForText(page, 'File name:');
+  // A rejected answer: the message and the prompt again are said, not the answer.
+  await type(page, 'a,b\r');
+  await waitForText(page, 'Redo from start');
+  await waitFor(page, 'the redo announced', () => window.said.some((lines) =>
+    JSON.stringify(lines) === '["Redo from start","File name:?"]'));
   await type(page, 'abc');
   await press(page, 'Control', 'KeyC');
   await compareStopScreen(page, 'the break', brk);
@@ -243,7 +248,7 @@ async function tour(browser, site, chromium, report) {
   await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
   await waitFor(page, 'the large file\'s report announced',
       () => window.said.some((lines) => lines.some((line) => line.startsWith('Reader index'))));
-  await expectNothingEchoedSaid(page, ['ordinary words']);
+  await expectNothingEchoedSaid(page, ['ordinary words', 'without any terminator', 'a,b']);
   await type(page, 'n');
   await waitForEnd(page);
   await page.close();
