@@ -128,9 +128,10 @@ fs.mkdirSync(options.out, { recursive: true });
 let page = read(source('index.html'));
 page = replaceOnce(page, '@LICENCE_OWN@', escapeHtml(read(options.licence).trim()));
 page = replaceOnce(page, '@LICENCE_XTERM@', escapeHtml(read(xterm('LICENSE')).trim()));
-page = replaceOnce(page, '@LICENCES_RUNTIME@', runtimeNotices().map((part) =>
+const runtimeDetails = runtimeNotices().map((part) =>
   `<details>\n        <summary>${escapeHtml(part.title)}</summary>\n        ` +
-  `<pre id="licence-${part.id}">${escapeHtml(part.text)}</pre>\n      </details>`).join('\n      '));
+  `<pre id="licence-${part.id}">${escapeHtml(part.text)}</pre>\n      </details>`);
+page = replaceOnce(page, '@LICENCES_RUNTIME@', runtimeDetails.join('\n      '));
 fs.writeFileSync(path.join(options.out, 'index.html'), page);
 for (const name of ['page.js', 'page.css', 'favicon.svg']) {
   fs.copyFileSync(source(name), path.join(options.out, name));

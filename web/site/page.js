@@ -185,7 +185,8 @@
     mirrorRows.push(screenText.appendChild(document.createElement('div')));
   }
   const kWindowRows = kRows - 1;  // rows 1 to 24 scroll; the last row stays
-  let settledRows = new Array(kRows).fill('');  // as the program last waited, or a file's echo ended
+  // The rows as the program last waited, or as a file's echo ended.
+  let settledRows = new Array(kRows).fill('');
   // Where keys were typed: each piece of keys as it was sent, and the row and first column its
   // echo may change.
   let typedAt = [];
@@ -243,7 +244,8 @@
   function isEcho(y, was, now, typed) {
     if (!typed.has(y)) return false;
     const column = typed.get(y);
-    return column > 0 && was.slice(0, column).padEnd(column) === now.slice(0, column).padEnd(column);
+    const left = (row) => row.slice(0, column).padEnd(column);
+    return column > 0 && left(was) === left(now);
   }
 
   // `taken`: the pieces of keys the program has taken, whose echo is now on the screen; the

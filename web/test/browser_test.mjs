@@ -161,7 +161,8 @@ async function tour(browser, site, chromium, report) {
   await type(page, 's');
   await compareScreen(page, 'the report on the screen', tour, 'Proof read another file', 1);
   if (chromium) {
-    await page.$$eval('#licences details', (all) => all.forEach((details) => (details.open = true)));
+    await page.$$eval('#licences details',
+        (all) => all.forEach((details) => (details.open = true)));
     await expectAccessible(page, 'the report, the printout and the licences');
     await expectReadable(page, 'the report', 'Reader index level');
     await waitFor(page, 'the report announced',
@@ -488,7 +489,8 @@ async function windows(browser, site, chromium) {
       hasTouch: touch });
     await page.goto(url, { waitUntil: 'load' });
     await waitForText(page, 'Press SpaceBar to continue');
-    await waitFor(page, 'the page shown', () => !document.documentElement.classList.contains('fitting'));
+    await waitFor(page, 'the page shown',
+        () => !document.documentElement.classList.contains('fitting'));
     const fit = await page.evaluate(() => {
       const box = (id) => {
         const r = document.getElementById(id).getBoundingClientRect();

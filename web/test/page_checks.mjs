@@ -220,9 +220,8 @@ export async function expectReadable(page, what, text) {
 }
 
 // axe-core finds nothing against WCAG 2.2 AA or its best practices on the page as it is now.
-const axeSource = fs.readFileSync(
-    path.join(path.dirname(new URL(import.meta.url).pathname), '../node_modules/axe-core/axe.min.js'),
-    'utf8');
+const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname),
+    '../node_modules/axe-core/axe.min.js'), 'utf8');
 export async function expectAccessible(page, what) {
   counts.checks += 1;
   if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) {
