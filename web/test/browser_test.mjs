@@ -2,8 +2,9 @@
 // from a local server (and the one-file page from disk), files are given to drive C:, keys are
 // typed into xterm.js, and the 25 rows read from xterm.js's DOM are compared with the snapshots
 // of the Linux build run headless on the same files and keys; the printer's download is
-// compared with the bytes the Linux build prints. Chromium also checks what a screen reader,
-// a keyboard-only visitor and a phone get.
+// compared with the bytes the Linux build prints; what screen readers are told, and the console
+// in short windows, are checked in both. Chromium also checks the accessibility tree and
+// axe-core's findings, and what a keyboard-only visitor and a phone get.
 //
 //   node web/test/browser_test.mjs --site build-web --native build/scribometrix
 //       [--chromium /usr/bin/chromium] [--firefox /usr/bin/firefox-esr]
@@ -245,10 +246,11 @@ async function tour(browser, site, chromium, report) {
   await waitForText(page, 'Send output to', 180000);
   report.largeFileSeconds = (Date.now() - started) / 1000;
   report.nativeLargeFileSeconds = big.seconds;
+  const saidBefore = await page.evaluate(() => window.said.length);
   await type(page, 's');
   await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
-  await waitFor(page, 'the large file\'s report announced',
-      () => window.said.some((lines) => lines.some((line) => line.startsWith('Reader index'))));
+  await waitFor(page, 'the large file\'s report announced', `window.said.slice(${saidBefore})
+      .some((lines) => lines.some((line) => line.startsWith('Reader index')))`);
   await expectNothingEchoedSaid(page, ['ordinary words', 'without any terminator', 'a,b']);
   await type(page, 'n');
   await waitForEnd(page);
