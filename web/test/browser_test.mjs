@@ -524,6 +524,7 @@ async function windows(browser, site, chromium) {
     }
     check(`nothing moved as the page loaded ${what}`, fit.shift === 0, JSON.stringify(fit));
     check(`every target is 24 px or more ${what}`, fit.small.length === 0, fit.small.join(', '));
+    if (touch) await expectAccessible(page, `the page ${what}`);
     if (touch && width < height && url === site.url) {
       const run = runNative(' abc\0\x4b\0\x4bX\0\x53\r\r\r', files);
       await type(page, ' ');
