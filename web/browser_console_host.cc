@@ -42,6 +42,11 @@ class BrowserDisplay : public FramedDisplay {
                          TerminalRenderer::take_over_modes(page_terminal_profile()));
   }
 
+  void echo_end(const ScreenModel& screen) override {
+    FramedDisplay::echo_end(screen);
+    page::echo_ended();
+  }
+
  private:
   void write_frame(const ScreenModel&, const std::string& frame) override {
     if (!frame.empty()) page::write_terminal(frame);
@@ -156,6 +161,7 @@ class PagePrinters : public PrinterPorts {
  public:
   std::unique_ptr<PrinterPort> open(int printer) override {
     if (printer != 1) throw HostError(ENXIO);
+    page::printer_opened();
     return std::make_unique<PagePrinter>();
   }
 };
