@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "analysis/sentence_finder.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
 #include "pc/key_codes.h"
@@ -19,7 +20,7 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder) {
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
@@ -35,9 +36,11 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
       }
     }
     counts.count_run(block.data(), n);
+    if (finder != nullptr) finder->feed_block(block.data(), n);
     counted += n;
     if (ended) break;
   }
+  if (finder != nullptr) finder->finish();
   counts.store_into(tally);
   return counted;
 }

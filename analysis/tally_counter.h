@@ -46,6 +46,10 @@ class TallyCounter {
   // The same as count() of each of the n bytes in turn, sixty-four bytes at a time.
   void count_run(const std::uint8_t* bytes, std::size_t n);
   void store_into(TextTally& tally) const;
+  // The counts so far, for a finder that follows where each word and sentence ends.
+  std::uint32_t word_length() const { return word_length_; }
+  std::uint32_t long_words() const { return long_words_; }
+  std::uint32_t words() const { return words_; }
 
  private:
   enum CharClass : std::uint8_t { kOther, kBlank, kTerminator };
