@@ -13,7 +13,8 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 # The Debian packages each step needs; tools/install-packages installs those missing.
-BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev
+BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev \
+                   libmd4c-html0-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \

@@ -18,6 +18,7 @@
 #include "pc/key_codes.h"
 
 #if __has_include(<md4c.h>)
+#include <md4c-html.h>
 #include <md4c.h>
 #define SCRIBO_MARKDOWN 1
 #else
@@ -49,6 +50,42 @@ std::size_t front_matter(std::string_view document) {
 }
 
 #if SCRIBO_MARKDOWN
+
+// The character an entity reference stands for ("&amp;" is "&", "&#233;" is "é"), as md4c's
+// HTML renderer decodes it: its paragraph's text, HTML's own escapes undone. An entity it does
+// not know stands for itself.
+std::string decoded_entity(std::string_view entity) {
+  std::string html;
+  md_html(
+      entity.data(), static_cast<MD_SIZE>(entity.size()),
+      [](const MD_CHAR* text, MD_SIZE size, void* out) {
+        static_cast<std::string*>(out)->append(text, size);
+      },
+      &html, 0, 0);
+  constexpr std::string_view kOpen = "<p>", kClose = "</p>\n";
+  if (html.size() < kOpen.size() + kClose.size() || !html.starts_with(kOpen) ||
+      !html.ends_with(kClose)) {
+    return std::string(entity);
+  }
+  const std::string_view inner =
+      std::string_view(html).substr(kOpen.size(), html.size() - kOpen.size() - kClose.size());
+  static constexpr std::pair<std::string_view, char> kEscapes[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}};
+  std::string out;
+  for (std::size_t i = 0; i < inner.size();) {
+    bool escaped = false;
+    for (const auto& [escape, c] : kEscapes) {
+      if (inner.substr(i).starts_with(escape)) {
+        out += c;
+        i += escape.size();
+        escaped = true;
+        break;
+      }
+    }
+    if (!escaped) out += inner[i++];
+  }
+  return out;
+}
 
 class ProseReader {
  public:
@@ -101,9 +138,13 @@ class ProseReader {
       link_opened_ = false;
     }
     if (autolink_) return;
+    std::string decoded;
     switch (type) {
       case MD_TEXT_NORMAL:
+        break;
       case MD_TEXT_ENTITY:
+        decoded = decoded_entity(text);
+        text = decoded;
         break;
       case MD_TEXT_NULLCHAR:
         text = std::string_view("\0", 1);
