@@ -36,9 +36,18 @@ struct FoundWord {
 class FindingSink {
  public:
   virtual ~FindingSink() = default;
+  // Whether a sentence of these figures is to be told of: only then are its place and bytes
+  // made ready.
+  virtual bool wants_sentence(std::uint32_t /*words*/, std::uint32_t /*long_words*/) const {
+    return true;
+  }
+  // No sentence of fewer words is wanted: they are not even asked about.
+  virtual std::uint32_t fewest_words_wanted() const { return 0; }
   virtual void sentence(const FoundSentence& found) = 0;
   virtual void long_word(const FoundWord& found) = 0;
 };
+
+struct ChunkBits;
 
 // Follows a text piece by piece. Every blank and long word falls in one sentence or in the tail
 // after the last terminator, so the sentences' figures and the tail's add up to the text's.
@@ -59,25 +68,47 @@ class SentenceFinder {
   // blanks, is told of.
   void finish();
   // The words and long words after the last terminator, once finished.
-  std::uint32_t tail_words() const { return counter_.words(); }
-  std::uint32_t tail_long_words() const { return counter_.long_words(); }
+  std::uint32_t tail_words() const;
+  std::uint32_t tail_long_words() const;
 
  private:
   enum class Phase { kLead, kBody, kTrailing };
   void feed_sentences(const std::uint8_t* bytes, std::size_t n, std::uint64_t offset);
   void feed_each(const std::uint8_t* bytes, std::size_t n, std::uint64_t offset);
-  void take(const std::uint8_t* from, const std::uint8_t* to);
-  void close_sentence();
-  void count_taken();
+  // kPopcnt: compiled into a caller that may use the processor's bit-count instruction.
+  template <bool kPopcnt>
+  void walk_chunk(const std::uint8_t* p, const ChunkBits& found, unsigned limit,
+                  std::uint64_t offset);
+  void walk_chunks(const std::uint8_t* p, const ChunkBits* found, std::size_t chunks,
+                   std::uint64_t offset);
+  void walk_chunks_counted(const std::uint8_t* p, const ChunkBits* found, std::size_t chunks,
+                           std::uint64_t offset);
+  void close_sentence(std::uint32_t words, std::uint32_t long_words);
+  void end_sentence(const std::uint8_t* end, std::uint64_t blanks, std::uint64_t long_words);
   void word_found(std::uint32_t length);
   void tell_held(bool before_sentence);
 
   FindingSink& sink_;
   const bool sentences_, long_words_;
+  const std::uint32_t fewest_words_;
   LineCursor cursor_;
   std::uint64_t stream_offset_ = 0;  // of the next block
   Phase phase_ = Phase::kLead;
-  TallyCounter counter_;  // the sentence under way's counts
+  TallyCounter counter_;  // with long words: the sentence under way's counts
+  // Sentences alone: the blanks and long words from the text's start to the chunk under way
+  // and to the sentence under way's start, the word under way's length (the tally's), where
+  // the sentence's first byte that shows is and whether it is placed yet, and where the
+  // piece's bytes not yet copied into it start.
+  std::uint64_t total_blanks_ = 0, total_long_words_ = 0;
+  std::uint64_t start_blanks_ = 0, start_long_words_ = 0;
+  std::uint32_t word_length_ = 0;
+  std::uint64_t start_offset_ = 0;
+  bool placed_ = false;
+  // Fed blocks of a file: the line, the offset its bytes start at, and whether the last byte
+  // before the chunk was a CR (whose LF ends no line of its own).
+  bool blocks_ = false;
+  std::uint64_t line_ = 1, line_start_ = 0, cr_before_ = 0;
+  const std::uint8_t* unsaved_ = nullptr;
   TextPlace sentence_place_;
   std::string sentence_bytes_;
   TextPlace word_place_;

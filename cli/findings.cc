@@ -3,6 +3,7 @@
 
 #include "cli/findings.h"
 
+#include <cmath>
 #include <cstdint>
 
 #include "analysis/report.h"
@@ -31,10 +32,10 @@ void append_hex(std::string& out, std::string_view bytes) {
 
 // A sentence's own reader index: the report's arithmetic with one sentence; none for a sentence
 // without a blank, whose division faults.
-std::optional<Number> own_reader_index(const FoundSentence& found) {
+std::optional<Number> own_reader_index(std::uint32_t words, std::uint32_t long_words) {
   TextTally tally;
-  tally.words = static_cast<Number>(found.words);
-  tally.long_words = static_cast<Number>(found.long_words);
+  tally.words = static_cast<Number>(words);
+  tally.long_words = static_cast<Number>(long_words);
   tally.sentences = 1;
   try {
     return compute_reader_index(tally);
@@ -124,21 +125,33 @@ FindingWriter::FindingWriter(std::string_view path, const FindingOptions& option
                              std::function<void(std::string_view)> write)
     : path_(path), options_(options), json_(json), write_(std::move(write)) {}
 
-void FindingWriter::sentence(const FoundSentence& found) {
-  std::optional<Number> index;
-  bool selected = false;
+std::optional<Number> FindingWriter::selected(std::uint32_t words, std::uint32_t long_words) const {
   // A whole number of words and the limit are both exact as doubles.
   if (options_.long_sentences &&
-      static_cast<double>(found.words) > static_cast<double>(*options_.long_sentences)) {
-    selected = true;
-    index = own_reader_index(found);
+      static_cast<double>(words) > static_cast<double>(*options_.long_sentences)) {
+    return own_reader_index(words, long_words);  // never missing: the sentence has a blank
   }
-  if (!selected && options_.hard_sentences) {
-    index = own_reader_index(found);
-    selected = index && above(*index, *options_.hard_sentences);
+  if (options_.hard_sentences) {
+    const std::optional<Number> index = own_reader_index(words, long_words);
+    if (index && above(*index, *options_.hard_sentences)) return index;
   }
-  // A sentence of more than N words has a blank, so its index is never missing here.
-  if (!selected || !index) return;
+  return std::nullopt;
+}
+
+bool FindingWriter::wants_sentence(std::uint32_t words, std::uint32_t long_words) const {
+  return selected(words, long_words).has_value();
+}
+
+std::uint32_t FindingWriter::fewest_words_wanted() const {
+  // Any sentence with a blank may be hard; only the long ones are long.
+  if (options_.hard_sentences || !options_.long_sentences) return 1;
+  const double fewest = std::floor(static_cast<double>(*options_.long_sentences)) + 1;
+  return fewest < 4294967295.0 ? static_cast<std::uint32_t>(fewest) : 4294967295u;
+}
+
+void FindingWriter::sentence(const FoundSentence& found) {
+  const std::optional<Number> index = selected(found.words, found.long_words);
+  if (!index) return;
   if (json_) {
     JsonLine json;
     add_place(json, path_, found.place);

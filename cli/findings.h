@@ -39,10 +39,15 @@ class FindingWriter : public FindingSink {
  public:
   FindingWriter(std::string_view path, const FindingOptions& options, bool json,
                 std::function<void(std::string_view)> write);
+  bool wants_sentence(std::uint32_t words, std::uint32_t long_words) const override;
+  std::uint32_t fewest_words_wanted() const override;
   void sentence(const FoundSentence& found) override;
   void long_word(const FoundWord& found) override;
 
  private:
+  // The sentence's own reader index when the options select it.
+  std::optional<Number> selected(std::uint32_t words, std::uint32_t long_words) const;
+
   std::string_view path_;
   const FindingOptions& options_;
   bool json_;
