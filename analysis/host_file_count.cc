@@ -24,6 +24,11 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* 
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
+  // A finder of sentences alone counts the text by the tally's own tests as it goes: from a
+  // zero tally its totals are the tally, and the bytes are not counted twice.
+  const bool fresh =
+      tally.words == 0 && tally.sentences == 0 && tally.long_words == 0 && tally.word_length == 0;
+  const bool counted_by_finder = finder != nullptr && finder->counts_text() && fresh;
   std::uint64_t counted = 0;
   for (;;) {
     std::size_t n = file.read(std::span(block.data(), block.size()));
@@ -35,13 +40,17 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* 
         ended = true;
       }
     }
-    counts.count_run(block.data(), n);
+    if (!counted_by_finder) counts.count_run(block.data(), n);
     if (finder != nullptr) finder->feed_block(block.data(), n);
     counted += n;
     if (ended) break;
   }
   if (finder != nullptr) finder->finish();
-  counts.store_into(tally);
+  if (counted_by_finder) {
+    finder->store_text_tally(tally);
+  } else {
+    counts.store_into(tally);
+  }
   return counted;
 }
 

@@ -298,6 +298,7 @@ __attribute__((always_inline)) inline void SentenceFinder::walk_chunk(const std:
     pos = end;
   }
   total_blanks_ += bit_count(found.blanks & valid);
+  total_terminators_ += bit_count(found.terminators & valid);
   total_long_words_ += bit_count(long_ends & valid);
   line_ += bit_count(line_ends);
   if (breaks != 0) line_start_ = offset + static_cast<unsigned>(63 - std::countl_zero(breaks)) + 1;
@@ -388,6 +389,13 @@ void SentenceFinder::finish() {
   }
   tell_held(false);  // the tail's
   sentence_bytes_.clear();
+}
+
+void SentenceFinder::store_text_tally(TextTally& tally) const {
+  tally.word_length = static_cast<Number>(word_length_);
+  tally.long_words = static_cast<Number>(counted(total_long_words_));
+  tally.sentences = static_cast<Number>(counted(total_terminators_));
+  tally.words = static_cast<Number>(counted(total_blanks_));
 }
 
 std::uint32_t SentenceFinder::tail_words() const {

@@ -67,6 +67,10 @@ class SentenceFinder {
   // The end of the text: the last sentence, when its terminator is the last of its bytes but
   // blanks, is told of.
   void finish();
+  // Whether the finder counts the whole text as the tally does (it does when it follows
+  // sentences alone), and the counts of all it was given, as the tally holds them.
+  bool counts_text() const { return !long_words_; }
+  void store_text_tally(TextTally& tally) const;
   // The words and long words after the last terminator, once finished.
   std::uint32_t tail_words() const;
   std::uint32_t tail_long_words() const;
@@ -99,7 +103,7 @@ class SentenceFinder {
   // and to the sentence under way's start, the word under way's length (the tally's), where
   // the sentence's first byte that shows is and whether it is placed yet, and where the
   // piece's bytes not yet copied into it start.
-  std::uint64_t total_blanks_ = 0, total_long_words_ = 0;
+  std::uint64_t total_blanks_ = 0, total_long_words_ = 0, total_terminators_ = 0;
   std::uint64_t start_blanks_ = 0, start_long_words_ = 0;
   std::uint32_t word_length_ = 0;
   std::uint64_t start_offset_ = 0;

@@ -15,8 +15,6 @@
 namespace scribo {
 namespace {
 
-constexpr std::uint32_t kLimit = TallyCounter::kLimit;
-
 // The counts of whole 64-byte chunks. Blanks and terminators are only added up; a long word
 // needs the word under way: `length` characters before the next chunk.
 struct ChunkCounts {

@@ -86,15 +86,18 @@ TEST_F(Findings, EverySentenceAndLongWordAsTheReferenceHasThem) {
     const auto expected = reference_findings(text);
 
     // Every sentence with a blank (more than 0 words), every long word.
-    std::string want;
+    std::string want, want_sentences;
     for (const auto& f : expected.found) {
       if (!f.sentence || f.words > 0) want += reference_line(name, f);
+      if (f.sentence && f.words > 0) want_sentences += reference_line(name, f);
     }
     const ProgramRun plain = run({name});
     const ProgramRun listed = run({"--long-sentences", "0", "--long-words", name});
     EXPECT_EQ(listed.out, want + plain.out);
     EXPECT_EQ(listed.status, plain.status);
     expect_inert(listed.out);
+    // Sentences alone are counted along the way: the report's figures are still the scanner's.
+    EXPECT_EQ(run({"--long-sentences", "0", name}).out, want_sentences + plain.out);
 
     // The same findings as JSON objects, then the report's object.
     const ProgramRun objects = run({"--json", "--hard-sentences", "0", "--long-words", name});
@@ -169,18 +172,26 @@ TEST_F(Findings, BadInputStaysInertAndCountsAsTheScanner) {
   Random r{7};
   for (int i = 0; i < 300000; ++i) binary += static_cast<char>(r.below(256));
   std::string long_line = "Start " + std::string(10 * 1024 * 1024, 'x') + "\x1b]0;owned\x07 end. ";
-  for (const auto& [name, content] :
-       {std::pair<std::string, std::string>{"bin", binary}, {"line", long_line}}) {
+  for (const auto& [name, content] : {std::pair<std::string, std::string>{"bin", binary},
+                                      {"line", long_line},
+                                      // past the counters' limit
+                                      {"blanks", std::string(16777300, ' ') + "end. "}}) {
     SCOPED_TRACE(name);
     std::string no_stop = content;
     std::replace(no_stop.begin(), no_stop.end(), '\x1a', 'z');  // the whole file counts
     dir_.write(name, no_stop);
     const ProgramRun plain = run({name});
-    const ProgramRun listed = run({"--long-sentences", "0", "--long-words", name});
-    expect_inert(listed.out);
-    ASSERT_GE(listed.out.size(), plain.out.size());
-    EXPECT_EQ(listed.out.substr(listed.out.size() - plain.out.size()), plain.out);
-    EXPECT_EQ(listed.status, plain.status);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--long-sentences", "0", "--long-words"},
+          std::vector<std::string>{"--hard-sentences", "0"}}) {
+      std::vector<std::string> args = options;
+      args.push_back(name);
+      const ProgramRun listed = run(args);
+      expect_inert(listed.out);
+      ASSERT_GE(listed.out.size(), plain.out.size());
+      EXPECT_EQ(listed.out.substr(listed.out.size() - plain.out.size()), plain.out);
+      EXPECT_EQ(listed.status, plain.status);
+    }
     const ProgramRun objects = run({"--json", "--long-sentences", "0", "--long-words", name});
     expect_inert(objects.out);
     for (const std::string& line : lines_of(objects.out)) {
