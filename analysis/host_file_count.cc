@@ -4,13 +4,12 @@
 #include "analysis/host_file_count.h"
 
 #include <array>
-#include <cstring>
 #include <span>
 
 #include "analysis/sentence_finder.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
-#include "pc/key_codes.h"
+#include "pc/disk_text.h"
 
 namespace scribo {
 namespace {
@@ -35,10 +34,9 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* 
     if (n == 0) break;
     bool ended = false;
     if (!device) {
-      if (const void* end = std::memchr(block.data(), control::kEndOfText, n)) {
-        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - block.data());
-        ended = true;
-      }
+      const std::size_t text = disk_text_length(std::span(block.data(), n));
+      ended = text < n;
+      n = text;
     }
     if (!counted_by_finder) counts.count_run(block.data(), n);
     if (finder != nullptr) finder->feed_block(block.data(), n);

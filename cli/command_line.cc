@@ -22,6 +22,7 @@
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "numbers/numbers.h"
+#include "pc/program_name.h"
 #include "posix/descriptor_io.h"
 #include "posix/host_files_posix.h"
 #include "posix/process_ends.h"
@@ -29,41 +30,53 @@
 namespace scribo {
 namespace {
 
-constexpr std::string_view kName = "scribometrix";
-constexpr std::string_view kUsage = "Usage: scribometrix [--json] [--max-index N] FILE...\n";
+// The synopsis, after "Usage: " and after "  or:  ".
+constexpr std::string_view kSynopsis = " [--json] [--max-index N] FILE...\n";
 
-constexpr std::string_view kHelp =
-    "Usage: scribometrix [--json] [--max-index N] FILE...\n"
-    "  or:  scribometrix\n"
-    "Report the words, sentences, long words and reader index level of each FILE.\n"
-    "With no arguments, run the full-screen session.\n"
-    "With FILE -, read standard input.\n"
-    "\n"
-    "  --json           one JSON object per file, one per line, for the report\n"
-    "  --max-index N    fail a file whose reader index level is above N\n"
-    "  --long-sentences N  list each sentence of more than N words\n"
-    "  --hard-sentences X  list each sentence whose own reader index is above X\n"
-    "  --long-words     list each long word\n"
-    "  --markdown       count only the prose of Markdown files (CommonMark, with\n"
-    "                   GitHub's tables): no code, HTML, link targets or front matter\n"
-    "  --help           display this help and exit\n"
-    "  --version        output version information and exit\n"
-    "\n"
-    "A blank counts a word; each of . ! ? : ; counts a sentence; a word of 11 or\n"
-    "more characters is long. The reader index level is 0.4 x (words / sentences\n"
-    "+ 100 x long words / words), rounded to two decimals. A byte 26 ends the text\n"
-    "of a file on disk; a pipe, a terminal or a device is read to its end.\n"
-    "\n"
-    "Exit status: 0 if every FILE was read and scored (and none is above N),\n"
-    "1 if any could not be read or scored or is above N, 2 for a usage error.\n"
-    "\n"
-    "Example, in CI: scribometrix --max-index 12 docs/*.txt\n"
-    "\n"
-    "Finding what to fix: each finding is a line FILE:LINE:COLUMN: ..., before its\n"
-    "file's report, as compilers write them, so editors jump to each in turn:\n"
-    "  vim -q <(scribometrix --long-sentences 25 docs/*.md)\n"
-    "  M-x compile RET scribometrix --markdown --long-sentences 25 README.md (Emacs)\n"
-    "With --json each finding is a JSON object, \"kind\" \"sentence\" or \"long_word\".\n";
+std::string usage_line() {
+  return "Usage: " + std::string(kProgramName) + std::string(kSynopsis);
+}
+
+std::string help_text() {
+  std::string text = usage_line();
+  text += "  or:  ";
+  text += kProgramName;
+  text +=
+      "\n"
+      "Report the words, sentences, long words and reader index level of each FILE.\n"
+      "With no arguments, run the full-screen session.\n"
+      "With FILE -, read standard input.\n"
+      "\n"
+      "  --json           one JSON object per file, one per line, for the report\n"
+      "  --max-index N    fail a file whose reader index level is above N\n"
+      "  --long-sentences N  list each sentence of more than N words\n"
+      "  --hard-sentences X  list each sentence whose own reader index is above X\n"
+      "  --long-words     list each long word\n"
+      "  --markdown       count only the prose of Markdown files (CommonMark, with\n"
+      "                   GitHub's tables): no code, HTML, link targets or front matter\n"
+      "  --help           display this help and exit\n"
+      "  --version        output version information and exit\n"
+      "\n"
+      "A blank counts a word; each of . ! ? : ; counts a sentence; a word of 11 or\n"
+      "more characters is long. The reader index level is 0.4 x (words / sentences\n"
+      "+ 100 x long words / words), rounded to two decimals. A byte 26 ends the text\n"
+      "of a file on disk; a pipe, a terminal or a device is read to its end.\n"
+      "\n"
+      "Exit status: 0 if every FILE was read and scored (and none is above N),\n"
+      "1 if any could not be read or scored or is above N, 2 for a usage error.\n"
+      "\n"
+      "Example, in CI: ";
+  text += kProgramName;
+  text += " --max-index 12 docs/*.txt\n";
+  text +=
+      "\n"
+      "Finding what to fix: each finding is a line FILE:LINE:COLUMN: ..., before its\n"
+      "file's report, as compilers write them, so editors jump to each in turn:\n"
+      "  vim -q <(scribometrix --long-sentences 25 docs/*.md)\n"
+      "  M-x compile RET scribometrix --markdown --long-sentences 25 README.md (Emacs)\n"
+      "With --json each finding is a JSON object, \"kind\" \"sentence\" or \"long_word\".\n";
+  return text;
+}
 
 enum LongOption {
   kJson = 256,
@@ -136,7 +149,7 @@ class Output {
   }
   void message(std::string_view path, std::string_view text) {
     flush();
-    std::string line(kName);
+    std::string line(kProgramName);
     line += ": ";
     line += path;
     line += ": ";
@@ -268,11 +281,11 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
   Output out;
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      out.write(kHelp);
+      out.write(help_text());
       out.flush();
       return 0;
     case CommandLine::Action::kVersion: {
-      std::string text(kName);
+      std::string text(kProgramName);
       text += ' ';
       text += identity.version;
       text += "\nCopyright (c) ";
@@ -285,10 +298,12 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
       return 0;
     }
     case CommandLine::Action::kUsageError: {
-      std::string text(kName);
+      std::string text(kProgramName);
       text += ": " + line.complaint + "\n";
-      text += kUsage;
-      text += "Try 'scribometrix --help' for more information.\n";
+      text += usage_line();
+      text += "Try '";
+      text += kProgramName;
+      text += " --help' for more information.\n";
       write_to(STDERR_FILENO, text);
       return 2;
     }

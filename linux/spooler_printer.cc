@@ -106,13 +106,7 @@ class SpoolerPrinter : public PrinterPort {
   }
 
   void write_byte(std::uint8_t byte) override {
-    if (!page_.add(byte)) return;
-    try {
-      submit();
-    } catch (const HostError&) {
-      page_.give_back_end();
-      throw;
-    }
+    page_.add_then(byte, [this] { submit(); });
   }
 
   void close() override {

@@ -1,3 +1,5 @@
+// A printer that is a file: the bytes appended as they come, each complete page made sure of.
+
 #include "posix/printer_file.h"
 
 #include <utility>
@@ -10,13 +12,7 @@ PrinterFile::PrinterFile(std::unique_ptr<FileSink> sink)
 void PrinterFile::write_byte(std::uint8_t byte) {
   if (rewrite_) write_page_again();
   sink_->append(byte);
-  if (!page_.add(byte)) return;
-  try {
-    sync_page();
-  } catch (const HostError&) {
-    page_.give_back_end();
-    throw;
-  }
+  page_.add_then(byte, [this] { sync_page(); });
 }
 
 void PrinterFile::close() {

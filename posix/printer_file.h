@@ -1,3 +1,5 @@
+// A printer that is a regular file, appended to: what it needs of the host, and the page it
+// holds until the page is sure to be in the file.
 #pragma once
 
 #include <cstdint>

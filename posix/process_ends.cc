@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "pc/program_name.h"
+
 namespace scribo {
 namespace {
 
@@ -177,7 +179,7 @@ void stop_on_standard_output_failure(int error) {
     ::_exit(128 + SIGPIPE);
   }
   const std::string line =
-      std::string("scribometrix: standard output: ") + std::strerror(error) + "\n";
+      std::string(kProgramName) + ": standard output: " + std::strerror(error) + "\n";
   write_fully(STDERR_FILENO, line.data(), line.size());
   hand_back_terminals();
   ::_exit(1);

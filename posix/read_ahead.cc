@@ -1,3 +1,6 @@
+// Serving a channel's 512-byte requests from large blocks read ahead, and going back to its own
+// requests where a read ahead does not hold.
+
 #include "posix/read_ahead.h"
 
 #include <algorithm>

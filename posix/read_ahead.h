@@ -1,9 +1,8 @@
-#pragma once
-
 // The reading layer of a regular file: the channel asks for its 512-byte blocks, and the host is
 // asked for far larger ones, which the requests are served from. Whatever the channel sees stays
 // that of its own requests: the same bytes in the same blocks, the same end, and a failure at the
 // same request.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +135,34 @@ TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
   ::close(reader);
   EXPECT_EQ(code_of([&] { channels.put_text(1, "c"); }), 68);  // EPIPE, and no SIGPIPE death
   channels.close_channel(1);
+}
+
+// A printer that takes no byte gives up after the deadline it was made with, not before: not
+// ready, and nothing of the line counted as sent.
+TEST_F(PrinterPortTest, FullFifoIsNotReadyAfterTheDeadline) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", fifo);
+  constexpr int kDeadlineMs = 100;
+  std::unique_ptr<PrinterPorts> stalled = make_host_printers(fake.keys, kDeadlineMs);
+  Channels on_stalled{fake.console, files, *stalled, standard_output};
+  on_stalled.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(code_of([&] { on_stalled.put_text(1, "a"); }), 24);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(kByteDeadlineMs / 2));
+  EXPECT_EQ(on_stalled.printer_state(1).column, 0);
+  on_stalled.close_channel(1);
+  ::close(reader);
 }
 
 // Outside a wait for room a Ctrl+Break is an ordinary key: the printer goes on, and the key

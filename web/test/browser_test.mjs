@@ -372,15 +372,17 @@ async function keyboardOnly(browser, site) {
   for (let i = 0; i < stops; i += 1) await page.keyboard.press('Tab');
   check('Tab from the last control reaches the console', (await focused(page)) === 'console',
       await focused(page));
-  // A live run asks before the page goes; an ended one does not.
-  let asked = false;
-  page.on('dialog', async (dialog) => {
-    asked = dialog.type() === 'beforeunload';
-    await dialog.dismiss();
+  // A live run asks before the page goes: the question is waited for, not a while.
+  const asked = new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    });
+    page.once('close', () => resolve('no question: the page closed'));
   });
   await page.close({ runBeforeUnload: true });
-  await sleep(500);
-  check('closing the page during a run asks first', asked);
+  const question = await Promise.race([asked, sleep(30000).then(() => 'no question in 30 s')]);
+  check('closing the page during a run asks first', question === 'beforeunload', question);
   if (!page.isClosed()) await page.close();
 }
 
