@@ -63,6 +63,21 @@ TEST(MarkdownProse, OnlyWhatAReaderSeesIsProse) {
   }
 }
 
+TEST(MarkdownProse, WhatIsNotProseChangesNothing) {
+  const std::string prose = prose_of("# Title\n\nSee [the guide](g) now.\n\nEnd here.\n");
+  for (const char* document : {
+           "---\nkey: a. b; c:\n---\n# Title\n\nSee [the guide](g) now.\n\nEnd here.\n",
+           "# Title\n\nSee [the guide](https://example.org/a.b;c \"T. t.\") now.\n\nEnd here.\n",
+           "# Title\n\n```\ncode; here.\n```\n\nSee [the guide](g) now.\n\nEnd here.\n",
+           "# Title\n\n<!-- a. b. -->\n\nSee [the guide](g) now.\n\n<div>\nx. y.\n</div>\n\nEnd "
+           "here.\n",
+           "# Title\n\nSee [the guide][g] now.\n\n[g]: https://x.org/a.b \"Title. Two.\"\n\nEnd "
+           "here.\n",
+       }) {
+    EXPECT_EQ(prose_of(document), prose) << document;
+  }
+}
+
 TEST(MarkdownProse, ABlockQuotesTextIsPlacedAtItsBytes) {
   const std::string document = "Intro.\n\n> First line\n>   goes on. Next.\n";
   std::vector<std::pair<std::string, std::uint64_t>> pieces;
