@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "analysis/sentence_finder.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
 #include "pc/disk_text.h"
@@ -18,10 +19,15 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder) {
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
+  // A finder of sentences alone counts the text by the tally's own tests as it goes: from a
+  // zero tally its totals are the tally, and the bytes are not counted twice.
+  const bool fresh =
+      tally.words == 0 && tally.sentences == 0 && tally.long_words == 0 && tally.word_length == 0;
+  const bool counted_by_finder = finder != nullptr && finder->counts_text() && fresh;
   std::uint64_t counted = 0;
   for (;;) {
     std::size_t n = file.read(std::span(block.data(), block.size()));
@@ -32,11 +38,17 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
       ended = text < n;
       n = text;
     }
-    counts.count_run(block.data(), n);
+    if (!counted_by_finder) counts.count_run(block.data(), n);
+    if (finder != nullptr) finder->feed_block(block.data(), n);
     counted += n;
     if (ended) break;
   }
-  counts.store_into(tally);
+  if (finder != nullptr) finder->finish();
+  if (counted_by_finder) {
+    finder->store_text_tally(tally);
+  } else {
+    counts.store_into(tally);
+  }
   return counted;
 }
 

@@ -14,7 +14,10 @@
 
 #include "analysis/host_file_count.h"
 #include "analysis/report.h"
+#include "analysis/sentence_finder.h"
 #include "cli/file_report.h"
+#include "cli/findings.h"
+#include "cli/markdown_prose.h"
 #include "errors/error_code.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
@@ -46,6 +49,11 @@ std::string help_text() {
       "\n"
       "  --json           one JSON object per file, one per line, for the report\n"
       "  --max-index N    fail a file whose reader index level is above N\n"
+      "  --long-sentences N  list each sentence of more than N words\n"
+      "  --hard-sentences X  list each sentence whose own reader index is above X\n"
+      "  --long-words     list each long word\n"
+      "  --markdown       count only the prose of Markdown files (CommonMark, with\n"
+      "                   GitHub's tables): no code, HTML, link targets or front matter\n"
       "  --help           display this help and exit\n"
       "  --version        output version information and exit\n"
       "\n"
@@ -60,16 +68,36 @@ std::string help_text() {
       "Example, in CI: ";
   text += kProgramName;
   text += " --max-index 12 docs/*.txt\n";
+  text +=
+      "\n"
+      "Finding what to fix: each finding is a line FILE:LINE:COLUMN: ..., before its\n"
+      "file's report, as compilers write them, so editors jump to each in turn:\n"
+      "  vim -q <(scribometrix --long-sentences 25 docs/*.md)\n"
+      "  M-x compile RET scribometrix --markdown --long-sentences 25 README.md (Emacs)\n"
+      "With --json each finding is a JSON object, \"kind\" \"sentence\" or \"long_word\".\n";
   return text;
 }
 
-enum LongOption { kJson = 256, kMaxIndex, kHelpOption, kVersionOption };
+enum LongOption {
+  kJson = 256,
+  kMaxIndex,
+  kHelpOption,
+  kVersionOption,
+  kLongSentences,
+  kHardSentences,
+  kLongWords,
+  kMarkdown
+};
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"max-index", required_argument, nullptr, kMaxIndex},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"long-sentences", required_argument, nullptr, kLongSentences},
+    {"hard-sentences", required_argument, nullptr, kHardSentences},
+    {"long-words", no_argument, nullptr, kLongWords},
+    {"markdown", no_argument, nullptr, kMarkdown},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -146,13 +174,19 @@ struct Outcome {
   std::string reason;
 };
 
-Outcome analyse(std::string_view path) {
+// `findings` is told of the file's sentences and long words as they are read.
+Outcome analyse(std::string_view path, bool markdown, FindingSink* findings,
+                const FindingOptions& asked) {
   FileFigures figures;
   std::uint64_t counted = 0;
   try {
     std::unique_ptr<HostFile> file =
         path == "-" ? standard_input_file() : open_host_path(std::string(path));
-    counted = count_host_file(*file, figures.tally);
+    std::optional<SentenceFinder> finder;
+    if (findings != nullptr) finder.emplace(*findings, asked.sentences(), asked.long_words);
+    SentenceFinder* const finding = finder ? &*finder : nullptr;
+    counted = markdown ? count_markdown_file(*file, figures.tally, finding)
+                       : count_host_file(*file, figures.tally, finding);
     file->close();
   } catch (const HostError& e) {
     return {std::nullopt, std::strerror(e.error())};
@@ -194,6 +228,25 @@ CommandLine parse_command_line(int argc, char* argv[]) {
         line.limit_text = text;
         break;
       }
+      case kLongSentences:
+      case kHardSentences: {
+        const std::string_view text = optarg;
+        if (!plain_decimal(text)) {
+          return usage_error(std::string(c == kLongSentences ? "invalid word count '"
+                                                             : "invalid reader index limit '") +
+                             std::string(text) + "'");
+        }
+        (c == kLongSentences ? line.findings.long_sentences : line.findings.hard_sentences) =
+            std::strtof(optarg, nullptr);
+        break;
+      }
+      case kLongWords:
+        line.findings.long_words = true;
+        break;
+      case kMarkdown:
+        if (!markdown_available()) return usage_error("this build reads no Markdown");
+        line.markdown = true;
+        break;
       case kHelpOption:
         line.action = CommandLine::Action::kHelp;
         return line;
@@ -262,7 +315,18 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
   bool first_report = true;
   for (const std::string_view path : line.paths) {
     if (path == "-") out.flush();  // what came before is seen while standard input is typed
-    const Outcome outcome = analyse(path);
+    // The blank line between two files' reports comes before the second's findings.
+    bool separated = first_report || line.json;
+    auto write_finding = [&](std::string_view text) {
+      if (!separated) out.write("\n");
+      separated = true;
+      first_report = false;
+      out.write(text);
+    };
+    std::optional<FindingWriter> findings;
+    if (line.findings.any()) findings.emplace(path, line.findings, line.json, write_finding);
+    const Outcome outcome =
+        analyse(path, line.markdown, findings ? &*findings : nullptr, line.findings);
     if (!outcome.figures) {
       all_passed = false;
       if (line.json) out.write(failure_json(path, outcome.reason));
@@ -277,7 +341,7 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
     if (line.json) {
       out.write(report_json(path, figures, above));
     } else {
-      if (!first_report) out.write("\n");
+      if (!separated) out.write("\n");
       out.write(report_lines(path, figures));
     }
     first_report = false;
