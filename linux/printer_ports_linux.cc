@@ -108,8 +108,12 @@ class AppendedFile : public FileSink {
     if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
     return static_cast<std::uint64_t>(st.st_size);
   }
-  void append(std::uint8_t byte) override {
+  std::uint64_t append(std::uint8_t byte) override {
     write_one(descriptor_.fd(), byte, keys_, deadline_ms_);
+    // Appending leaves the descriptor's offset just past the byte, wherever it landed.
+    const off_t end = ::lseek(descriptor_.fd(), 0, SEEK_CUR);
+    if (end < 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(end);
   }
   void sync() override {
     while (::fsync(descriptor_.fd()) != 0) {

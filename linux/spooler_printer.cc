@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -23,17 +22,16 @@ bool succeeded(ipp_status_t status) {
   return status <= IPP_STATUS_OK_CONFLICTING;
 }
 
-// The destination and whether it takes jobs now: a stopped queue or one that rejects jobs is
-// as unavailable as one that does not exist.
+// The destination, when it takes jobs now: one that rejects jobs is as unavailable as one that
+// does not exist. A paused (stopped) queue that accepts jobs takes the job, to print it when
+// it resumes.
 std::string usable_destination(const SpoolerClient& cups, const std::optional<std::string>& queue) {
   cups_dest_t* dest =
       cups.cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue ? queue->c_str() : nullptr, nullptr);
   if (dest == nullptr) throw HostError(ENXIO);
   const char* accepting =
       cups.cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-  const char* state = cups.cupsGetOption("printer-state", dest->num_options, dest->options);
-  const bool usable = (accepting == nullptr || std::strcmp(accepting, "false") != 0) &&
-                      (state == nullptr || std::atoi(state) != IPP_PSTATE_STOPPED);
+  const bool usable = accepting == nullptr || std::strcmp(accepting, "false") != 0;
   std::string name = dest->name;
   cups.cupsFreeDests(1, dest);
   if (!usable) throw HostError(ENXIO);

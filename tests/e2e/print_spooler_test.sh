@@ -3,8 +3,8 @@
 # under a temporary directory) gets queues that record every job they are given to a file; the
 # program prints its report there, named by SCRIBOMETRIX_LPT1=lp:QUEUE and as the default queue,
 # and each job must hold exactly the bytes the program sends to a printer file. A queue that does
-# not exist, rejects jobs or is stopped is refused when the printer opens, before the report; a
-# finished report is in the queue before the another-file question, whatever ends the program
+# not exist or rejects jobs is refused when the printer opens, before the report; a paused one
+# takes the job and prints it once it resumes; a finished report is in the queue before the another-file question, whatever ends the program
 # there; a job the queue refuses is reported at once, and the retried job arrives once; a job
 # whose document is refused is withdrawn, never left waiting in the queue.
 # The spooler runs as the user who runs the test; root is not needed.
@@ -198,9 +198,17 @@ expect_refused_at_open "a queue that does not exist" "lp:nosuchqueue"
 add_queue closed "$work/out/closed.bin"
 cupsreject closed || fail "cupsreject closed"
 expect_refused_at_open "a queue that rejects jobs" "lp:closed"
-add_queue stopped "$work/out/stopped.bin"
-cupsdisable stopped || fail "cupsdisable stopped"
-expect_refused_at_open "a stopped queue" "lp:stopped"
+
+# A paused queue that accepts jobs takes the report, and prints it once it resumes.
+add_queue paused "$work/out/paused.bin"
+cupsdisable paused || fail "cupsdisable paused"
+print_report "lp:paused"
+grep -aq 'Device unavailable' "$work/log/screens" && fail "a paused queue was refused"
+[ "$(lpstat -o paused 2>/dev/null | wc -l)" = 1 ] || fail "a paused queue: not one job waiting: $(lpstat -o paused)"
+[ -s "$work/out/paused.bin" ] && fail "a paused queue printed"
+cupsenable paused || fail "cupsenable paused"
+wait_for_job paused "$work/out/paused.bin"
+cmp "$work/out/direct.bin" "$work/out/paused.bin" || fail "the job on a paused queue differs from the bytes sent"
 lpadmin -x fallback 2>/dev/null
 if [ -e /dev/lp0 ] || [ -e /dev/usb/lp0 ]; then
   :
