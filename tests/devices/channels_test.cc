@@ -129,10 +129,14 @@ TEST_F(ChannelsTest, FilesAreNotOpenedForOutput) {
   EXPECT_TRUE(files.opened.empty());
 }
 
+// A printer that cannot be had is unavailable; one that does not answer in time (a stalled
+// spooler) is there but not ready.
 TEST_F(ChannelsTest, PrinterThatCannotBeHadIsUnavailable) {
-  printers.open_error = ENOENT;
-  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", In::kOutput); }), 68);
-  EXPECT_EQ(channels.record(1), nullptr);
+  for (const auto& [error, code] : {std::pair{ENOENT, 68}, {ENXIO, 68}, {EAGAIN, 24}}) {
+    printers.open_error = error;
+    EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", In::kOutput); }), code) << error;
+    EXPECT_EQ(channels.record(1), nullptr);
+  }
 }
 
 // --- Reading ----------------------------------------------------------------------------------
