@@ -403,6 +403,23 @@ for end in SIGTERM SIGHUP SIGINT "input end"; do
     fail "$end: not one job offered at the end: $(lpstat -W completed -o busy)"
 done
 
+# A queue deleted while the program waits at the refused page's prompt: Enter is refused again,
+# with the prompt again, and the end of the input ends the program as ever.
+add_queue gone "$work/out/gone.bin"
+lp -d gone -H indefinite "$work/run/essay.txt" >/dev/null || fail "lp -H"
+start_program "lp:gone"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "the report" shown 'Please wait......Printing' 1
+wait_until "the prompt of the refused job" waiting_for_key
+lpadmin -x gone || fail "lpadmin -x gone"
+type_keys '\r'
+end_keys
+wait_for_end
+[ "$(grep -ac 'DEVICE NOT READY. FIX AND PRESS ENTER.' "$work/log/screens")" = 2 ] ||
+  fail "a deleted queue: not the refusal and the refusal again: $(grep -a . "$work/log/screens" | tail -n 4)"
+shown 'Input past end of file in line 65' 1 || fail "a deleted queue: the end of the input did not stop the program"
+[ ! -e "$work/out/gone.bin" ] || fail "a deleted queue printed"
+
 # A spooler that does not answer (stopped), at the printer's open or at a page's submission, is
 # a printer that is not ready: the prompt comes at the deadline, and once the spooler goes on,
 # Enter prints the report, once. A stopped spooler leaves the program's connection waiting to
