@@ -28,14 +28,19 @@ constexpr double kLookIntervalSeconds = 0.05;
 // callback says whether to go on.
 class SpoolerConnection {
  public:
-  SpoolerConnection(const SpoolerClient& cups, KeySource& keys, int deadline_ms)
+  // A spooler that cannot be reached is `unreachable`; one that does not take the connection
+  // in time is not ready.
+  SpoolerConnection(const SpoolerClient& cups, KeySource& keys, int deadline_ms,
+                    const HostError& unreachable)
       : cups_(cups),
         keys_(keys),
         deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline_ms)) {
     http_ = cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC,
                               cups.cupsEncryption(), /*blocking=*/1, deadline_ms, nullptr);
-    // A spooler that cannot be reached at all is not there.
-    if (http_ == nullptr) throw HostError(ENXIO);
+    if (http_ == nullptr) {
+      if (std::chrono::steady_clock::now() >= deadline_) throw HostError(EAGAIN);
+      throw unreachable;
+    }
     cups.httpSetTimeout(http_, kLookIntervalSeconds, &SpoolerConnection::go_on, this);
   }
   ~SpoolerConnection() { cups_.httpClose(http_); }
@@ -215,7 +220,9 @@ class SpoolerPrinter : public PrinterPort, private EndWork {
   }
 
   void submit_once() {
-    const SpoolerConnection connection(cups_, keys_, deadline_ms_);
+    // A spooler gone since the open refuses the page, as one that refuses the job.
+    const SpoolerConnection connection(cups_, keys_, deadline_ms_,
+                                       HostError(EIO, PrinterCondition::kFault));
     if (job_ > 0) {
       // An earlier try created a job for this page and may or may not have given it the
       // document; the spooler may also have dropped the job since.
@@ -275,7 +282,7 @@ class SpoolerPrinter : public PrinterPort, private EndWork {
   // the spooler tells that its document did arrive.
   void withdraw_unfinished_job() noexcept {
     try {
-      const SpoolerConnection connection(cups_, keys_, deadline_ms_);
+      const SpoolerConnection connection(cups_, keys_, deadline_ms_, HostError(ENXIO));
       JobFate fate = JobFate::kUnknown;
       try {
         fate = fate_of(cups_, connection, job_);
@@ -322,7 +329,8 @@ class SpoolerPrinter : public PrinterPort, private EndWork {
 std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue, KeySource& keys,
                                           int deadline_ms) {
   const SpoolerClient& cups = spooler_client();
-  const SpoolerConnection connection(cups, keys, deadline_ms);
+  // A spooler that cannot be reached at all is not there.
+  const SpoolerConnection connection(cups, keys, deadline_ms, HostError(ENXIO));
   expect_answer(cups, connection);
   std::string destination =
       usable_destination(cups, connection, queue && queue->empty() ? std::nullopt : queue);

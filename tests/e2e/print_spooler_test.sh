@@ -420,6 +420,36 @@ wait_for_end
 shown 'Input past end of file in line 65' 1 || fail "a deleted queue: the end of the input did not stop the program"
 [ ! -e "$work/out/gone.bin" ] || fail "a deleted queue printed"
 
+# The spooler goes away while a refused page waits: Enter is refused again, with the prompt
+# again; once it is back, Enter prints the report, once.
+keys_taken() {  # nothing typed is left unread
+  /usr/bin/python3 - "$work/keys" <<'PY'
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+left = struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, b'\0' * 4))[0]
+sys.exit(0 if left == 0 else 1)
+PY
+}
+add_queue away "$work/out/away.bin"
+lp -d away -H indefinite "$work/run/essay.txt" >/dev/null || fail "lp -H"
+start_program "lp:away"
+type_keys ' essay.txt\r\r\rp\r'
+wait_until "the report" shown 'Please wait......Printing' 1
+wait_until "the prompt of the refused job" waiting_for_key
+cancel -a away || fail "cancel -a away"
+stop_cupsd
+type_keys '\r'
+wait_until "the Enter taken" keys_taken
+wait_until "the prompt again" waiting_for_key
+start_cupsd || fail "cupsd did not start again"
+type_keys '\rn'
+end_keys
+wait_for_end
+[ "$(grep -ac 'DEVICE NOT READY. FIX AND PRESS ENTER.' "$work/log/screens")" = 2 ] ||
+  fail "a spooler gone: not the refusal and the refusal again: $(grep -a . "$work/log/screens" | tail -n 4)"
+wait_for_job away "$work/out/away.bin"
+cmp "$work/out/direct.bin" "$work/out/away.bin" || fail "a spooler gone and back: the job differs"
+
 # A spooler that does not answer (stopped), at the printer's open or at a page's submission, is
 # a printer that is not ready: the prompt comes at the deadline, and once the spooler goes on,
 # Enter prints the report, once. A stopped spooler leaves the program's connection waiting to
