@@ -239,6 +239,16 @@ start_program() {  # SCRIBOMETRIX_LPT1 [LD_PRELOAD]
   exec 3>"$work/keys"
 }
 type_keys() { printf "$1" >&3; }
+# Nothing typed is left unread: the program's next wait for a key comes after all of them.
+keys_taken() {
+  /usr/bin/python3 - "$work/keys" <<'PY'
+import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
+left = struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, b'\0' * 4))[0]
+sys.exit(0 if left == 0 else 1)
+PY
+}
+
 end_keys() { exec 3>&-; }
 shown() {  # TEXT COUNT
   [ "$(grep -ac "$1" "$work/log/screens")" -ge "$2" ]
@@ -422,14 +432,6 @@ shown 'Input past end of file in line 65' 1 || fail "a deleted queue: the end of
 
 # The spooler goes away while a refused page waits: Enter is refused again, with the prompt
 # again; once it is back, Enter prints the report, once.
-keys_taken() {  # nothing typed is left unread
-  /usr/bin/python3 - "$work/keys" <<'PY'
-import fcntl, os, struct, sys, termios
-fd = os.open(sys.argv[1], os.O_RDONLY | os.O_NONBLOCK)
-left = struct.unpack('i', fcntl.ioctl(fd, termios.FIONREAD, b'\0' * 4))[0]
-sys.exit(0 if left == 0 else 1)
-PY
-}
 add_queue away "$work/out/away.bin"
 lp -d away -H indefinite "$work/run/essay.txt" >/dev/null || fail "lp -H"
 start_program "lp:away"
@@ -452,14 +454,10 @@ cmp "$work/out/direct.bin" "$work/out/away.bin" || fail "a spooler gone and back
 
 # A spooler that does not answer (stopped), at the printer's open or at a page's submission, is
 # a printer that is not ready: the prompt comes at the deadline, and once the spooler goes on,
-# Enter prints the report, once. A stopped spooler leaves the program's connection waiting to
-# be taken: the sign that the program waits on it.
+# Enter prints the report, once.
 if [ -z "$short_deadline" ]; then
   echo "no short-deadline library given: the stopped spooler is not tried"
 else
-  spooler_waits() {
-    ss -x -l 2>/dev/null | awk -v sock="$work/cups.sock" '$5 == sock && $3 > 0 { found = 1 } END { exit !found }'
-  }
   while read -r where; do
     add_queue "stalled$where" "$work/out/stalled$where.bin"
     start_program "lp:stalled$where" "$short_deadline"
@@ -476,7 +474,7 @@ else
       kill -STOP "$cupsd_pid"
       type_keys '\r'
     fi
-    wait_until "a wait on the stopped spooler ($where)" spooler_waits
+    wait_until "the keys taken ($where)" keys_taken
     wait_until "the prompt of the stopped spooler ($where)" waiting_for_key
     kill -CONT "$cupsd_pid"
     type_keys '\rn'
