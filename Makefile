@@ -18,7 +18,7 @@ BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
-                   nlohmann-json3-dev jq cmark
+                   nlohmann-json3-dev jq cmark python3-fusepy
 PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \

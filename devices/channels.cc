@@ -231,8 +231,9 @@ void Channels::open_device(ChannelRecord& record, ChannelDevice device, std::str
       const int index = printer_index(device);
       try {
         record.printer = printers_.open(index + 1);
-      } catch (const HostError&) {
-        raise_error(code::kDeviceUnavailable);
+      } catch (const HostError& e) {
+        // A printer that does not answer in time (a stalled spooler) is there but not ready.
+        raise_error(e.error() == EAGAIN ? code::kDeviceTimeout : code::kDeviceUnavailable);
       }
       if (!record.printer) raise_error(code::kDeviceUnavailable);
       record.width = static_cast<std::uint8_t>(printer_states_[index].width);

@@ -108,8 +108,12 @@ class AppendedFile : public FileSink {
     if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
     return static_cast<std::uint64_t>(st.st_size);
   }
-  void append(std::uint8_t byte) override {
+  std::uint64_t append(std::uint8_t byte) override {
     write_one(descriptor_.fd(), byte, keys_, deadline_ms_);
+    // Appending leaves the descriptor's offset just past the byte, wherever it landed.
+    const off_t end = ::lseek(descriptor_.fd(), 0, SEEK_CUR);
+    if (end < 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(end);
   }
   void sync() override {
     while (::fsync(descriptor_.fd()) != 0) {
@@ -161,8 +165,8 @@ class HostPrinters : public PrinterPorts {
     const std::string variable = "SCRIBOMETRIX_LPT" + std::to_string(printer);
     if (const char* setting = std::getenv(variable.c_str()); setting && *setting) {
       const std::string value = setting;
-      if (value == "lp") return open_spooler(std::nullopt);
-      if (value.rfind("lp:", 0) == 0) return open_spooler(value.substr(3));
+      if (value == "lp") return open_spooler(std::nullopt, keys_, deadline_ms_);
+      if (value.rfind("lp:", 0) == 0) return open_spooler(value.substr(3), keys_, deadline_ms_);
       return open_path(value, keys_, deadline_ms_);
     }
     const std::string unit = std::to_string(printer - 1);
@@ -182,7 +186,7 @@ class HostPrinters : public PrinterPorts {
       // A node without its port behind it is no printer; try the next way.
       if (errno != ENXIO && errno != ENODEV && errno != ENOENT) throw HostError(errno);
     }
-    if (printer == 1) return open_spooler(std::nullopt);
+    if (printer == 1) return open_spooler(std::nullopt, keys_, deadline_ms_);
     throw HostError(ENXIO);
   }
 

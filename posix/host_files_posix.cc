@@ -7,6 +7,7 @@
 #include "pc/short_names.h"
 #include "posix/descriptor_io.h"
 #include "posix/host_descriptor.h"
+#include "posix/interrupted_reads.h"
 #include "posix/process_ends.h"
 #include "posix/read_ahead.h"
 
@@ -138,21 +139,6 @@ std::optional<std::string> find_component(int dir, const std::string& component,
   return find_entry(dir, component.substr(0, n - 1), typed.substr(0, typed.size() - 1));
 }
 
-// Interrupted reads in a row after which a read gives up.
-constexpr int kMostInterruptedReads = 300;
-
-// Runs `read` (a read(2) or pread(2) of one request) until it is not interrupted: its count.
-// A file system that is interrupted on every read is as good as not ready.
-template <typename Read>
-std::size_t read_uninterrupted(Read read) {
-  for (int interrupted = 0;; ++interrupted) {
-    const ssize_t n = read();
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw HostError(errno);
-    if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
-  }
-}
-
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -161,7 +147,13 @@ class PosixFile : public HostFile {
   void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    return read_uninterrupted([&] { return ::read(descriptor_.fd(), into.data(), into.size()); });
+    InterruptedReads interrupted;
+    for (;;) {
+      const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw HostError(errno);
+      interrupted.note();
+    }
   }
 
   void close() override { descriptor_.close(/*drain=*/false); }
@@ -171,15 +163,17 @@ class PosixFile : public HostFile {
   bool device_;
 };
 
-// A regular file, read at given positions: the read-ahead layer keeps its own position.
+// A regular file, read at given positions: the read-ahead layer keeps its own position, and
+// its own count of interrupted reads.
 class PosixPositionedFile : public PositionedFile {
  public:
   explicit PosixPositionedFile(int fd) : descriptor_(fd) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    return read_uninterrupted([&] {
-      return ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
-    });
+    const ssize_t n =
+        ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
+    if (n < 0) throw HostError(errno);
+    return static_cast<std::size_t>(n);
   }
 
   std::uint64_t size() override {

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -231,6 +234,45 @@ TEST_F(PrinterPortTest, SpoolerThatCannotBeReachedIsNotThere) {
   }
   reread_spooler_server();
 }
+
+#if SCRIBO_SPOOLER_CLIENT
+// A spooler that takes the connection and never answers is not ready: the open gives up at the
+// printer's deadline, or at once for a Ctrl+Break waiting, which stays for the prompt to take.
+// The client library's own first wait for an answer is a second: nothing ends sooner.
+TEST_F(PrinterPortTest, SpoolerThatDoesNotAnswerIsNotReady) {
+  const std::string socket_path = dir_ + "/silent.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);  // connections wait in the backlog, never taken
+  ScopedEnv server("CUPS_SERVER", socket_path);
+  reread_spooler_server();
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp:office");
+  struct Case {
+    bool ctrl_break;
+    int deadline_ms;
+  };
+  for (const Case& c : {Case{false, 100}, Case{true, kByteDeadlineMs}}) {
+    test_support::FakeConsole console;
+    if (c.ctrl_break) console.keys.press(Key::ctrl_break());
+    std::unique_ptr<PrinterPorts> silent = make_host_printers(console.keys, c.deadline_ms);
+    Channels on_silent{console.console, files, *silent, standard_output};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(code_of([&] { on_silent.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 24)
+        << c.ctrl_break;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(c.ctrl_break ? 0 : c.deadline_ms));
+    EXPECT_LT(waited, std::chrono::milliseconds(kByteDeadlineMs / 2)) << c.ctrl_break;
+    EXPECT_EQ(console.keys.keys.size(), c.ctrl_break ? 1u : 0u);
+  }
+  ::close(listener);
+  reread_spooler_server();
+}
+#endif
 
 }  // namespace
 }  // namespace scribo
