@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 
+#include "analysis/joined_tally.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
 #include "pc/key_codes.h"
@@ -20,6 +21,13 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 }  // namespace
 
 std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
+  std::uint32_t leading;
+  return count_host_file(file, tally, leading);
+}
+
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, std::uint32_t& leading) {
+  leading = 0;
+  bool leading_done = false;
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
@@ -34,6 +42,7 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
         ended = true;
       }
     }
+    if (!leading_done) leading_done = extend_leading_run(leading, std::span(block.data(), n));
     counts.count_run(block.data(), n);
     counted += n;
     if (ended) break;

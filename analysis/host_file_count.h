@@ -13,5 +13,8 @@ class HostFile;
 // `file` up to its end, or for a disk file up to its first byte 26, counted into `tally` as the
 // scanner counts it. Returns how many bytes were counted. Throws HostError.
 std::uint64_t count_host_file(HostFile& file, TextTally& tally);
+// The same, with the text's leading run (analysis/joined_tally.h) in `leading`, for a total
+// of several files taken as one text.
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, std::uint32_t& leading);
 
 }  // namespace scribo

@@ -49,6 +49,24 @@ TEST(CommandLineOptions, FilesAndOptionsInAnyOrder) {
   EXPECT_EQ(plain.paths(), std::vector<std::string>{"a"});
 }
 
+TEST(CommandLineOptions, FilesFromDirectoriesListsAndStandardInput) {
+  const Parsed line = parse({"-rq", "--include=*.txt", "--exclude-dir", "build", "--total",
+                             "--label=staged.txt", "docs", "-"});
+  EXPECT_EQ(line->action, CommandLine::Action::kAnalyse);
+  EXPECT_TRUE(line->recursive);
+  EXPECT_TRUE(line->quiet);
+  EXPECT_TRUE(line->total);
+  EXPECT_EQ(line->label, "staged.txt");
+  EXPECT_TRUE(line->filters.skips_file("a.md", false));
+  EXPECT_TRUE(line->filters.skips_directory("build", false));
+  EXPECT_EQ(line.paths(), (std::vector<std::string>{"docs", "-"}));
+
+  const Parsed listed = parse({"--files0-from=-", "--json"});
+  EXPECT_EQ(listed->action, CommandLine::Action::kAnalyse);
+  EXPECT_EQ(listed->files0_from, "-");
+  EXPECT_TRUE(listed.paths().empty());
+}
+
 TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
   EXPECT_EQ(parse({"--help", "--bad"})->action, CommandLine::Action::kHelp);
   EXPECT_EQ(parse({"a", "--vers"})->action, CommandLine::Action::kVersion);
@@ -58,7 +76,12 @@ TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
   } errors[] = {
       {{"--bad", "a"}, "unrecognized option '--bad'"},
       {{"--bad=1", "a"}, "unrecognized option '--bad'"},
-      {{"-q"}, "invalid option -- 'q'"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"--recursive=yes", "a"}, "option '--recursive' doesn't allow an argument"},
+      {{"a", "--files0-from"}, "option '--files0-from' requires an argument"},
+      {{"--files0-from=list", "a"},
+       "extra operand 'a'\nfile operands cannot be combined with --files0-from"},
+      {{"-r"}, "missing file operand"},
       {{"--json=yes", "a"}, "option '--json' doesn't allow an argument"},
       {{"a", "--max-index"}, "option '--max-index' requires an argument"},
       {{"--max-index", "-1", "a"}, "invalid reader index limit '-1'"},
@@ -84,6 +107,10 @@ TEST(FileReport, FiguresInTheReportsNumberText) {
   EXPECT_EQ(json_number(-0.5f), "-0.5");
   EXPECT_EQ(json_number(0.00012345f), "1.2345E-04");
   EXPECT_EQ(json_number(10000000), "1E+07");
+  // The counters as their exact values.
+  EXPECT_EQ(json_count(14889605), "14889605");
+  EXPECT_EQ(json_count(16777216), "16777216");
+  EXPECT_EQ(json_count(0), "0");
 }
 
 std::string json(std::string_view bytes) {

@@ -1,0 +1,49 @@
+// What the command line knows of one file once it has been read: its figures, or why it has
+// none; and what it is to read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/file_report.h"
+#include "posix/tree_walk.h"
+
+namespace scribo {
+
+// One file to analyse, in the order its report is written.
+struct FileTask {
+  enum class Kind {
+    kPath,           // `path` opened as it is written
+    kStandardInput,  // standard input, named `path` (its label, or "-")
+    kWalked,         // `name` in `directory`, found by a walk, shown as `path`
+    kFailed,         // known to fail before it is opened: `result` says why
+  };
+  Kind kind = Kind::kPath;
+  std::string path;
+  std::shared_ptr<const OpenDirectory> directory;
+  std::string name;
+  // kFailed: why, as for a result.
+  int error = 0;
+  std::string reason;
+  std::string message;
+};
+
+// One file read, and scored or not.
+struct FileResult {
+  std::string path;  // the name's bytes, unquoted
+  // Lines that come before the file's report (or before its failure), each ending in '\n'.
+  std::string before;
+  std::optional<FileFigures> figures;
+  std::uint32_t leading = 0;  // the text's leading run, for the total
+  int error = 0;              // why it could not be read: an errno
+  std::string reason;         // or why it has no figures, in words
+  std::string message;        // when set, the message instead of "NAME: reason"
+  bool passed_over = false;   // not a file to analyse after all: nothing is written
+};
+
+// Reads and scores one file. Safe to call from several threads at once.
+FileResult analyse(const FileTask& task);
+
+}  // namespace scribo

@@ -1,0 +1,39 @@
+// The command line's output of each file's result, in order: its report or JSON line, its
+// messages, the gate of the reader index limit, and the total after the last file.
+#pragma once
+
+#include <cstdint>
+
+#include "analysis/text_tally.h"
+#include "cli/command_line.h"
+#include "cli/file_result.h"
+#include "cli/line_output.h"
+
+namespace scribo {
+
+class ResultWriter {
+ public:
+  ResultWriter(const CommandLine& line, LineOutput& out) : line_(line), out_(out) {}
+
+  // One file's result, after those of the files before it.
+  void write(const FileResult& result);
+  // After the last file: the total, when asked for and any file was scored.
+  void finish();
+  // Whether every file was read and scored, and none (nor the total) is above the limit.
+  bool all_passed() const { return all_passed_; }
+
+ private:
+  void write_failure(const FileResult& result);
+  // Whether `figures` are above the limit, when there is one.
+  std::optional<bool> above_limit(const FileFigures& figures) const;
+  void report(const std::string& text);
+
+  const CommandLine& line_;
+  LineOutput& out_;
+  bool all_passed_ = true;
+  bool first_report_ = true;
+  TextTally total_;
+  std::uint64_t scored_ = 0;
+};
+
+}  // namespace scribo
