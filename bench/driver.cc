@@ -292,6 +292,28 @@ void command_line(const Options& o, const std::vector<CorpusFile>& files, Table&
   table.add("", "peak memory, 1 file and 10,000", text("%ld KiB, %ld KiB", one.max_rss_kib, rss),
             "", "", "< 8192 KiB", rss < 8192);
 
+  // The same files found by the program's own walk, against find and xargs handing them to wc;
+  // the stamp file of the folder is left out of both.
+  const std::vector<std::string> walk = {o.binary, "-r", "--exclude=.version", "SMALL"};
+  const std::vector<std::string> find_wc = {
+      "sh", "-c", "find SMALL -type f ! -name .version -print0 | xargs -0 wc -w"};
+  std::vector<double> walked, found;
+  long walk_rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun r = run_process(walk, o.dir, "");
+    if (r.status != 0) throw std::runtime_error("the command line failed on -r SMALL");
+    walked.push_back(r.seconds);
+    walk_rss = std::max(walk_rss, r.max_rss_kib);
+    found.push_back(run_process(find_wc, o.dir, "").seconds);
+  }
+  const double r = median(walked), f = median(found);
+  table.add("", "-r over 10,000 files of 2 KB", text("%.1f ms", r * 1e3),
+            text("find | xargs wc -w %.1f ms", f * 1e3), text("%.2f", r / f), "< 1", r / f < 1);
+  // Flat in the number of files: the walk holds one directory's names, not the files' results.
+  table.add("", "peak memory, -r over 10,000", text("%ld KiB", walk_rss),
+            text("1 file %ld KiB", one.max_rss_kib), "", "< 1 file + 1024 KiB",
+            walk_rss < one.max_rss_kib + 1024);
+
   for (const CorpusFile& f : files) {
     if (f.shape != Shape::kProseLf || f.bytes != kBig) continue;
     progress("command line: " + f.label);
