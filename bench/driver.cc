@@ -265,6 +265,53 @@ void headless(const Options& o, const std::vector<CorpusFile>& files, Table& tab
 constexpr int kSmallFiles = 10000;  // as the table names them
 constexpr std::size_t kSmallBytes = 2048;
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr int kManyFiles = 100000;
+
+// 100,000 files of 2 KB named in a NUL-separated list: the program's jobs on every processor
+// against as many `wc -w` processes as xargs runs at once, with one job's output beside the
+// default's (the same bytes) and the peak memory, which a window of results keeps flat.
+void many_files(const Options& o, Table& table) {
+  progress("command line: 100,000 files");
+  const std::vector<std::string> names = ensure_small_files(o.dir, kManyFiles, kSmallBytes, "MANY");
+  std::string list;
+  for (const std::string& name : names) list += "MANY/" + name + '\0';
+  std::ofstream(o.dir + "/MANY.LIST", std::ios::binary) << list;
+  const std::vector<std::string> program = {o.binary, "--files0-from=MANY.LIST"};
+  const std::vector<std::string> one_job = {o.binary, "--jobs=1", "--files0-from=MANY.LIST"};
+  const std::vector<std::string> xargs = {"sh", "-c", "xargs -0 -P\"$(nproc)\" wc -w <MANY.LIST"};
+  const std::string default_out = o.dir + "/.many.out", one_out = o.dir + "/.many-1.out";
+  const ProcessRun check = run_process(program, o.dir, "", default_out.c_str());
+  const ProcessRun check_one = run_process(one_job, o.dir, "", one_out.c_str());
+  if (check.status != 0 || check_one.status != 0) {
+    throw std::runtime_error("the command line failed on the 100,000 files");
+  }
+  const bool same = file_text(default_out) == file_text(one_out);
+  std::vector<double> prog, against, single;
+  long rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun p = run_process(program, o.dir, "");
+    prog.push_back(p.seconds);
+    rss = std::max(rss, p.max_rss_kib);
+    against.push_back(run_process(xargs, o.dir, "").seconds);
+    single.push_back(run_process(one_job, o.dir, "").seconds);
+  }
+  const double p = median(prog), x = median(against), s = median(single);
+  table.add("", "100,000 files, --files0-from", text("%.1f ms", p * 1e3),
+            text("xargs -P%ld wc -w %.1f ms", ::sysconf(_SC_NPROCESSORS_ONLN), x * 1e3),
+            text("%.2f", p / x), "<= 0.6", p / x <= 0.6);
+  table.add("", "the same, --jobs=1", text("%.1f ms", s * 1e3), text("default %.1f ms", p * 1e3),
+            text("%.2f", s / p), same ? "same bytes" : "DIFFERENT bytes", same);
+  table.add("", "peak memory, 100,000 files", text("%ld KiB", rss), "", "", "< 8192 KiB",
+            rss < 8192);
+}
+
 // The program with files as arguments: 10,000 files of 2 KB in one process against `wc -w` on
 // the same files, with the peak memory of one file and of all of them; and a 100 MB file against
 // the session's headless run on it. The two of each pair take turns.
@@ -310,9 +357,14 @@ void command_line(const Options& o, const std::vector<CorpusFile>& files, Table&
   table.add("", "-r over 10,000 files of 2 KB", text("%.1f ms", r * 1e3),
             text("find | xargs wc -w %.1f ms", f * 1e3), text("%.2f", r / f), "< 1", r / f < 1);
   // Flat in the number of files: the walk holds one directory's names, not the files' results.
-  table.add("", "peak memory, -r over 10,000", text("%ld KiB", walk_rss),
-            text("1 file %ld KiB", one.max_rss_kib), "", "< 1 file + 1024 KiB",
-            walk_rss < one.max_rss_kib + 1024);
+  ensure_small_files(o.dir, 1, kSmallBytes, "ONE");
+  const ProcessRun walk_one = run_process({o.binary, "-r", "--exclude=.version", "ONE"}, o.dir, "");
+  if (walk_one.status != 0) throw std::runtime_error("the command line failed on -r ONE");
+  table.add("", "peak memory, -r over 1 and 10,000",
+            text("%ld KiB, %ld KiB", walk_one.max_rss_kib, walk_rss), "", "",
+            "< 1 file's + 1024 KiB", walk_rss < walk_one.max_rss_kib + 1024);
+
+  many_files(o, table);
 
   for (const CorpusFile& f : files) {
     if (f.shape != Shape::kProseLf || f.bytes != kBig) continue;

@@ -5,8 +5,10 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
+#include <optional>
 
 #include "cli/file_run.h"
 #include "cli/line_output.h"
@@ -47,6 +49,8 @@ std::string help_text() {
       "      --total            after the files, the report of all those scored\n"
       "                           taken as one text\n"
       "  -q, --quiet            write no report, only the messages of the files that fail\n"
+      "      --jobs=N           read N files at once (default: the processors online);\n"
+      "                           the output is the same whatever N is\n"
       "      --help             display this help and exit\n"
       "      --version          output version information and exit\n"
       "\n"
@@ -85,6 +89,7 @@ enum LongOption {
   kLabel,
   kTotal,
   kQuiet,
+  kJobs,
   kHelpOption,
   kVersionOption,
 };
@@ -103,6 +108,7 @@ const option kLongOptions[] = {
     {"label", required_argument, nullptr, kLabel},
     {"total", no_argument, nullptr, kTotal},
     {"quiet", no_argument, nullptr, kQuiet},
+    {"jobs", required_argument, nullptr, kJobs},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
@@ -128,6 +134,20 @@ bool plain_decimal(std::string_view text) {
     }
   }
   return digit;
+}
+
+// A number of jobs: decimal digits only, not 0. A count beyond what can ever run at once is
+// taken as the most that can.
+std::optional<unsigned> positive_decimal(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  unsigned long long value = 0;
+  for (const char c : text) {
+    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1u << 20);
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<unsigned>(value);
 }
 
 CommandLine usage_error(std::string complaint) {
@@ -190,6 +210,12 @@ CommandLine parse_command_line(int argc, char* argv[]) {
       case kQuiet:
         line.quiet = true;
         break;
+      case kJobs: {
+        const std::optional<unsigned> jobs = positive_decimal(optarg);
+        if (!jobs) return usage_error("invalid number of jobs " + quoted_argument(optarg));
+        line.jobs = *jobs;
+        break;
+      }
       case kHelpOption:
         line.action = CommandLine::Action::kHelp;
         return line;

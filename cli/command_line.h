@@ -27,6 +27,7 @@ struct CommandLine {
   std::optional<std::string> label;  // the name of standard input
   bool total = false;                // the files scored taken as one text, after them
   bool quiet = false;                // -q: no reports, only the messages
+  unsigned jobs = 0;                 // files read at once; 0: as many as processors online
   std::string complaint;             // for a usage error: what is wrong
 };
 

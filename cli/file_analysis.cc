@@ -1,6 +1,7 @@
 // Reading and scoring one file for the command line: its host file opened as its task says,
 // counted without the screen, scored by the report's own arithmetic.
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,7 +26,7 @@ std::unique_ptr<HostFile> open_task(const FileTask& task) {
       if (closed_at_start(STDIN_FILENO)) throw HostError(EBADF);
       return standard_input_file();
     case FileTask::Kind::kWalked:
-      return open_walked_file(task.directory->fd(), task.name);
+      return open_walked_file(task.directory ? task.directory->fd() : AT_FDCWD, task.name);
     default:
       return open_host_path(task.path);
   }

@@ -17,7 +17,7 @@ struct FileTask {
   enum class Kind {
     kPath,           // `path` opened as it is written
     kStandardInput,  // standard input, named `path` (its label, or "-")
-    kWalked,         // `name` in `directory`, found by a walk, shown as `path`
+    kWalked,         // `name` in `directory` (or from here without one), found by a walk
     kFailed,         // known to fail before it is opened: `result` says why
   };
   Kind kind = Kind::kPath;
@@ -28,6 +28,13 @@ struct FileTask {
   int error = 0;
   std::string reason;
   std::string message;
+};
+
+// What is written of one file's result.
+struct WrittenResult {
+  std::string report;   // on standard output: a report or JSON line, or a failure's JSON
+  std::string message;  // on standard error: why it failed, without the program's name
+  bool passed = true;   // read, scored and not above the limit
 };
 
 // One file read, and scored or not.
@@ -41,6 +48,9 @@ struct FileResult {
   std::string reason;         // or why it has no figures, in words
   std::string message;        // when set, the message instead of "NAME: reason"
   bool passed_over = false;   // not a file to analyse after all: nothing is written
+
+  // What is written of it, made ready by ResultWriter::prepare(), where a job can do it.
+  std::optional<WrittenResult> written;
 };
 
 // Reads and scores one file. Safe to call from several threads at once.

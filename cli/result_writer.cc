@@ -24,34 +24,45 @@ void ResultWriter::report(const std::string& text) {
   out_.write(text);
 }
 
-void ResultWriter::write_failure(const FileResult& result) {
-  all_passed_ = false;
-  const std::string reason = result.error != 0 ? std::strerror(result.error) : result.reason;
-  if (!line_.quiet) {
-    out_.write(result.before);
-    if (line_.json) out_.write(failure_json(result.path, reason));
-  }
-  out_.message(!result.message.empty() ? result.message : quoted_name(result.path) + ": " + reason);
-}
-
-void ResultWriter::write(const FileResult& result) {
-  if (result.passed_over) return;
+void ResultWriter::prepare(FileResult& result) const {
+  WrittenResult& written = result.written.emplace();
+  if (!line_.quiet) written.report = result.before;
   if (!result.figures) {
-    write_failure(result);
+    written.passed = false;
+    const std::string reason = result.error != 0 ? std::strerror(result.error) : result.reason;
+    if (!line_.quiet && line_.json) written.report += failure_json(result.path, reason);
+    written.message =
+        !result.message.empty() ? result.message : quoted_name(result.path) + ": " + reason;
     return;
   }
   const FileFigures& figures = *result.figures;
   const std::optional<bool> above = above_limit(figures);
   const std::string name = quoted_name(result.path);
-  if (!line_.quiet) out_.write(result.before);
-  report(line_.json ? report_json(result.path, figures, above) : report_lines(name, figures));
-  if (above.value_or(false)) {
-    all_passed_ = false;
-    out_.message(name + ": reader index " + figure_text(figures.reader_index) + " above " +
-                 line_.limit_text);
+  if (!line_.quiet) {
+    written.report +=
+        line_.json ? report_json(result.path, figures, above) : report_lines(name, figures);
   }
-  if (line_.total) {
-    join_tally(total_, figures.tally, result.leading);
+  if (above.value_or(false)) {
+    written.passed = false;
+    written.message =
+        name + ": reader index " + figure_text(figures.reader_index) + " above " + line_.limit_text;
+  }
+}
+
+void ResultWriter::write(FileResult& result) {
+  if (result.passed_over) return;
+  if (!result.written) prepare(result);
+  const WrittenResult& written = *result.written;
+  if (result.figures) {
+    // An empty line between two reports.
+    if (!line_.quiet && !line_.json && !first_report_) out_.write("\n");
+    first_report_ = false;
+  }
+  out_.write(written.report);
+  if (!written.message.empty()) out_.message(written.message);
+  if (!written.passed) all_passed_ = false;
+  if (line_.total && result.figures) {
+    join_tally(total_, result.figures->tally, result.leading);
     ++scored_;
   }
 }

@@ -15,15 +15,17 @@ class ResultWriter {
  public:
   ResultWriter(const CommandLine& line, LineOutput& out) : line_(line), out_(out) {}
 
+  // Makes ready what is written of `result`: it depends on the options alone, so a job can do
+  // it while other results are written.
+  void prepare(FileResult& result) const;
   // One file's result, after those of the files before it.
-  void write(const FileResult& result);
+  void write(FileResult& result);
   // After the last file: the total, when asked for and any file was scored.
   void finish();
   // Whether every file was read and scored, and none (nor the total) is above the limit.
   bool all_passed() const { return all_passed_; }
 
  private:
-  void write_failure(const FileResult& result);
   // Whether `figures` are above the limit, when there is one.
   std::optional<bool> above_limit(const FileFigures& figures) const;
   void report(const std::string& text);

@@ -61,6 +61,11 @@ TEST(CommandLineOptions, FilesFromDirectoriesListsAndStandardInput) {
   EXPECT_TRUE(line->filters.skips_directory("build", false));
   EXPECT_EQ(line.paths(), (std::vector<std::string>{"docs", "-"}));
 
+  EXPECT_EQ(line->jobs, 0u);  // as many as processors online
+  EXPECT_EQ(parse({"--jobs", "3", "a"})->jobs, 3u);
+  EXPECT_EQ(parse({"--jobs=0012", "a"})->jobs, 12u);
+  EXPECT_GT(parse({"--jobs=99999999999999999999", "a"})->jobs, 256u);  // the most that run
+
   const Parsed listed = parse({"--files0-from=-", "--json"});
   EXPECT_EQ(listed->action, CommandLine::Action::kAnalyse);
   EXPECT_EQ(listed->files0_from, "-");
@@ -82,6 +87,12 @@ TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
       {{"--files0-from=list", "a"},
        "extra operand 'a'\nfile operands cannot be combined with --files0-from"},
       {{"-r"}, "missing file operand"},
+      {{"--jobs=0", "a"}, "invalid number of jobs '0'"},
+      {{"--jobs", "-2", "a"}, "invalid number of jobs '-2'"},
+      {{"--jobs=+2", "a"}, "invalid number of jobs '+2'"},
+      {{"--jobs=2.0", "a"}, "invalid number of jobs '2.0'"},
+      {{"--jobs=", "a"}, "invalid number of jobs ''"},
+      {{"--jobs=four", "a"}, "invalid number of jobs 'four'"},
       {{"--json=yes", "a"}, "option '--json' doesn't allow an argument"},
       {{"a", "--max-index"}, "option '--max-index' requires an argument"},
       {{"--max-index", "-1", "a"}, "invalid reader index limit '-1'"},

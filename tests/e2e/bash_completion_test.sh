@@ -52,7 +52,7 @@ check() {
 check "--exclude-dir= --exclude= " scribometrix --exc
 check "--files0-from= " scribometrix --fi
 check "--recursive " scribometrix --rec
-check "--json " scribometrix --j
+check "--jobs= --json " scribometrix --j
 check "essay.txt " scribometrix es
 check "docs essay.txt list0 notes.txt " scribometrix --json ""
 check "list0 " scribometrix --files0-from li

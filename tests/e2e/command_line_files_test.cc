@@ -436,6 +436,42 @@ TEST_F(CommandLineFiles, JsonCountsAreExact) {
             "\n");
 }
 
+// Several jobs read the files at once; what is written, and in which order, is one job's.
+TEST_F(CommandLineFiles, SameBytesWhateverTheJobs) {
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    // Now and then a file that fails, a name that is quoted, a word across two files.
+    const std::string text = i % 13 == 0 ? "" : i % 17 == 0 ? "no end " : piece(i + 1, 20 + i);
+    dir_.write("tree/d" + std::to_string(i % 7) + "/f" + n + (i % 11 == 0 ? "\x1b" : "") + ".txt",
+               text);
+  }
+  ::mkdir(path("tree/locked").c_str(), 0);
+  const std::vector<std::vector<std::string>> forms = {
+      {"-r", "tree"},
+      {"-r", "--json", "--total", "--max-index=8", "tree", "missing", "-", "tree/d3"},
+      {"-r", "-q", "--total", "--exclude=*5.txt", "tree"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.size());
+    std::vector<std::string> args = form;
+    args.push_back("--jobs=1");
+    const ProgramRun one = run(args, kText);
+    ASSERT_FALSE(one.err.empty());
+    for (const char* jobs : {"--jobs=2", "--jobs=7", "--jobs=64"}) {
+      args.back() = jobs;
+      const ProgramRun r = run(args, kText);
+      EXPECT_TRUE(r.out == one.out) << jobs;
+      EXPECT_EQ(r.err, one.err) << jobs;
+      EXPECT_EQ(r.status, one.status) << jobs;
+    }
+    args.pop_back();
+    const ProgramRun all = run(args, kText);  // as many as processors online
+    EXPECT_TRUE(all.out == one.out);
+    EXPECT_EQ(all.err, one.err);
+    EXPECT_EQ(all.status, one.status);
+  }
+}
+
 // A SIGTERM while a slow reader holds the output: what was written is whole lines, short ones
 // and one far longer than a pipe takes at once alike.
 TEST_F(CommandLineFiles, TerminatingSignalLeavesOnlyWholeLines) {
