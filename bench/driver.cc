@@ -9,8 +9,10 @@
 //   scribo_bench --read-loop BYTES [--sum] FILE     (one reference loop; the driver runs it)
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -279,10 +281,15 @@ constexpr int kManyFiles = 100000;
 // default's (the same bytes) and the peak memory, which a window of results keeps flat.
 void many_files(const Options& o, Table& table) {
   progress("command line: 100,000 files");
-  const std::vector<std::string> names = ensure_small_files(o.dir, kManyFiles, kSmallBytes, "MANY");
-  std::string list;
-  for (const std::string& name : names) list += "MANY/" + name + '\0';
-  std::ofstream(o.dir + "/MANY.LIST", std::ios::binary) << list;
+  {
+    const std::vector<std::string> names =
+        ensure_small_files(o.dir, kManyFiles, kSmallBytes, "MANY");
+    std::ofstream list(o.dir + "/MANY.LIST", std::ios::binary);
+    for (const std::string& name : names) list << "MANY/" << name << '\0';
+  }
+  // A child's peak memory counts what it held before its exec, a copy of this driver: the
+  // names go back to the system first.
+  ::malloc_trim(0);
   const std::vector<std::string> program = {o.binary, "--files0-from=MANY.LIST"};
   const std::vector<std::string> one_job = {o.binary, "--jobs=1", "--files0-from=MANY.LIST"};
   const std::vector<std::string> xargs = {"sh", "-c", "xargs -0 -P\"$(nproc)\" wc -w <MANY.LIST"};
@@ -308,8 +315,30 @@ void many_files(const Options& o, Table& table) {
             text("%.2f", p / x), "<= 0.6", p / x <= 0.6);
   table.add("", "the same, --jobs=1", text("%.1f ms", s * 1e3), text("default %.1f ms", p * 1e3),
             text("%.2f", s / p), same ? "same bytes" : "DIFFERENT bytes", same);
+  // Flat in the number of files: 100,000 of them as 10,000, listed, or walked in a tree of 100
+  // directories (links to the same files); a walk holds the names of one directory at a time.
+  const std::string tree = o.dir + "/TREE";
+  for (int i = 0; i < kManyFiles; ++i) {
+    char folder[32], name[48], target[48];
+    std::snprintf(folder, sizeof folder, "%s/D%02d", tree.c_str(), i / 1000);
+    std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+    std::snprintf(target, sizeof target, "MANY/F%05d.TXT", i);
+    if (i % 1000 == 0) {
+      ::mkdir(tree.c_str(), 0755);
+      ::mkdir(folder, 0755);
+    }
+    const std::string link = std::string(folder) + name;
+    if (::access(link.c_str(), F_OK) != 0) ::link((o.dir + "/" + target).c_str(), link.c_str());
+  }
+  const ProcessRun walk_tree = run_process({o.binary, "-r", "TREE"}, o.dir, "");
+  const ProcessRun walk_small =
+      run_process({o.binary, "-r", "--exclude=.version", "SMALL"}, o.dir, "");
+  if (walk_tree.status != 0) throw std::runtime_error("the command line failed on -r TREE");
   table.add("", "peak memory, 100,000 files", text("%ld KiB", rss), "", "", "< 8192 KiB",
             rss < 8192);
+  table.add("", "the same, -r over 100 directories", text("%ld KiB", walk_tree.max_rss_kib),
+            text("-r over 10,000 %ld KiB", walk_small.max_rss_kib), "", "< 10,000's + 1024 KiB",
+            walk_tree.max_rss_kib < walk_small.max_rss_kib + 1024);
 }
 
 // The program with files as arguments: 10,000 files of 2 KB in one process against `wc -w` on
@@ -356,13 +385,8 @@ void command_line(const Options& o, const std::vector<CorpusFile>& files, Table&
   const double r = median(walked), f = median(found);
   table.add("", "-r over 10,000 files of 2 KB", text("%.1f ms", r * 1e3),
             text("find | xargs wc -w %.1f ms", f * 1e3), text("%.2f", r / f), "< 1", r / f < 1);
-  // Flat in the number of files: the walk holds one directory's names, not the files' results.
-  ensure_small_files(o.dir, 1, kSmallBytes, "ONE");
-  const ProcessRun walk_one = run_process({o.binary, "-r", "--exclude=.version", "ONE"}, o.dir, "");
-  if (walk_one.status != 0) throw std::runtime_error("the command line failed on -r ONE");
-  table.add("", "peak memory, -r over 1 and 10,000",
-            text("%ld KiB, %ld KiB", walk_one.max_rss_kib, walk_rss), "", "",
-            "< 1 file's + 1024 KiB", walk_rss < walk_one.max_rss_kib + 1024);
+  table.add("", "peak memory, -r over 10,000", text("%ld KiB", walk_rss), "", "", "< 8192 KiB",
+            walk_rss < 8192);
 
   many_files(o, table);
 
