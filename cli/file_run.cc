@@ -162,7 +162,24 @@ class JobWindow {
   bool closed_ = false;
 };
 
+// One file read by the run itself, in its turn.
+void analyse_here(const FileTask& task, ResultWriter& writer, LineOutput& out) {
+  if (task.kind == FileTask::Kind::kStandardInput) {
+    analyse_standard_input(task, writer, out);
+  } else {
+    FileResult result = analyse(task);
+    writer.write(result);
+  }
+}
+
 void run_in_jobs(unsigned jobs, FileSource& source, ResultWriter& writer, LineOutput& out) {
+  // One file is read by the run itself, with no job started: no slower than one job.
+  FileTask first, second;
+  if (!source.next(first)) return;
+  if (!source.next(second)) {
+    analyse_here(first, writer, out);
+    return;
+  }
   JobWindow window(kWindowPerJob * jobs, jobs, writer);
   std::vector<std::thread> threads;
   {
@@ -176,6 +193,8 @@ void run_in_jobs(unsigned jobs, FileSource& source, ResultWriter& writer, LineOu
     }
   }
   if (threads.empty()) {
+    analyse_here(first, writer, out);
+    analyse_here(second, writer, out);
     run_in_turn(source, writer, out);
     return;
   }
@@ -194,22 +213,20 @@ void run_in_jobs(unsigned jobs, FileSource& source, ResultWriter& writer, LineOu
       if (left <= limit) return;
     }
   };
-  FileTask task;
-  while (source.next(task)) {
+  auto take = [&](FileTask& task) {
     if (!for_a_job(task)) {
       // Read by the run itself once every result before it is written.
       write_ready(true);
-      if (task.kind == FileTask::Kind::kStandardInput) {
-        analyse_standard_input(task, writer, out);
-      } else {
-        FileResult result = analyse(task);
-        writer.write(result);
-      }
-      continue;
+      analyse_here(task, writer, out);
+      return;
     }
     batch.push_back(std::move(task));
     if (batch.size() == batch_size) write_ready(false);
-  }
+  };
+  take(first);
+  take(second);
+  FileTask task;
+  while (source.next(task)) take(task);
   write_ready(true);
   window.close();
   for (std::thread& t : threads) t.join();
