@@ -233,9 +233,10 @@ TEST_F(CommandLine, HelpAndVersionOnStandardOutput) {
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("Usage: scribometrix [OPTION]... FILE...\n", 0), 0u);
     // Every option, and the ways to keep an empty list of files from starting the session.
-    for (const char* option : {"--json", "--max-index N", "--recursive", "--include=GLOB",
-                               "--exclude=GLOB", "--exclude-dir=GLOB", "--files0-from=F",
-                               "--label=NAME", "--total", "--quiet", " -- ", "xargs -0r"}) {
+    for (const char* option :
+         {"--json", "--max-index N", "--recursive", "--include=GLOB", "--exclude=GLOB",
+          "--exclude-dir=GLOB", "--files0-from=F", "--label=NAME", "--total", "--quiet", "--jobs=N",
+          " -- ", "xargs -0r"}) {
       EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
