@@ -307,9 +307,12 @@ TEST_F(CommandLineFiles, TroublesInATreeGetAMessageTheRestGoesOn) {
   ASSERT_EQ(::write(file, kText.data(), kText.size()), static_cast<ssize_t>(kText.size()));
   ::close(file);
   ::close(at);
-  r = run({"-r", "deep"});
-  EXPECT_EQ(r.out, report(deep + "/end.txt"));
-  EXPECT_EQ(r.status, 0);
+  dir_.write("deep/a.txt", kText);
+  for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+    r = run({"-r", "deep", jobs});
+    EXPECT_EQ(r.out, report("deep/a.txt") + "\n" + report(deep + "/end.txt")) << jobs;
+    EXPECT_EQ(r.status, 0);
+  }
   ASSERT_EQ(0, std::system(("rm -rf '" + path("deep") + "'").c_str()));
 }
 
