@@ -37,16 +37,19 @@ void analyse_standard_input(const FileTask& task, ResultWriter& writer, LineOutp
   writer.write(result);
 }
 
+// One file read by the run itself, in its turn.
+void analyse_here(const FileTask& task, ResultWriter& writer, LineOutput& out) {
+  if (task.kind == FileTask::Kind::kStandardInput) {
+    analyse_standard_input(task, writer, out);
+  } else {
+    FileResult result = analyse(task);
+    writer.write(result);
+  }
+}
+
 void run_in_turn(FileSource& source, ResultWriter& writer, LineOutput& out) {
   FileTask task;
-  while (source.next(task)) {
-    if (task.kind == FileTask::Kind::kStandardInput) {
-      analyse_standard_input(task, writer, out);
-    } else {
-      FileResult result = analyse(task);
-      writer.write(result);
-    }
-  }
+  while (source.next(task)) analyse_here(task, writer, out);
 }
 
 // The calling thread gets a descriptor table of its own, a copy of the process's: otherwise
@@ -161,16 +164,6 @@ class JobWindow {
   bool waiting_ = false;   // the run waits for the front result
   bool closed_ = false;
 };
-
-// One file read by the run itself, in its turn.
-void analyse_here(const FileTask& task, ResultWriter& writer, LineOutput& out) {
-  if (task.kind == FileTask::Kind::kStandardInput) {
-    analyse_standard_input(task, writer, out);
-  } else {
-    FileResult result = analyse(task);
-    writer.write(result);
-  }
-}
 
 void run_in_jobs(unsigned jobs, FileSource& source, ResultWriter& writer, LineOutput& out) {
   // One file is read by the run itself, with no job started: no slower than one job.
