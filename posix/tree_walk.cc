@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace scribo {
 namespace {
@@ -55,7 +56,12 @@ bool TreeWalk::enter_directory(int fd, const std::string& path, WalkEntry& entry
     if (listed >= 0) ::close(listed);
     return false;
   }
-  Level level{directory, path.back() == '/' ? path : path + "/", st.st_dev, st.st_ino, {}, 0};
+  Level level{directory, path.back() == '/' ? path : path + "/", st.st_dev, st.st_ino, {}, {}, 0};
+  auto take = [&level](std::string_view name, bool is_directory) {
+    level.items.push_back({static_cast<std::uint32_t>(level.names.size()),
+                           static_cast<std::uint16_t>(name.size()), is_directory});
+    level.names += name;
+  };
   for (;;) {
     errno = 0;
     const dirent* d = ::readdir(dir);
@@ -72,9 +78,9 @@ bool TreeWalk::enter_directory(int fd, const std::string& path, WalkEntry& entry
                                                                       : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
-      if (enter_(name)) level.items.push_back({std::string(name) + "/", true});
+      if (enter_(name)) take(name, true);
     } else if (type == DT_REG) {
-      if (take_(name)) level.items.push_back({std::string(name), false});
+      if (take_(name)) take(name, false);
     }
     // Links, FIFOs, sockets and devices are passed over.
   }
@@ -84,8 +90,19 @@ bool TreeWalk::enter_directory(int fd, const std::string& path, WalkEntry& entry
     entry.error = error;
     return false;
   }
-  std::sort(level.items.begin(), level.items.end(),
-            [](const Item& a, const Item& b) { return a.key < b.key; });
+  // In the byte order of the paths: a directory's name sorts as if a "/" followed it, the
+  // first byte of every path below it.
+  std::sort(level.items.begin(), level.items.end(), [&level](const Item& a, const Item& b) {
+    const std::string_view x = level.name(a), y = level.name(b);
+    const std::size_t common = std::min(x.size(), y.size());
+    if (const int c = std::memcmp(x.data(), y.data(), common); c != 0) return c < 0;
+    auto after = [common](std::string_view name, bool directory) {
+      return common < name.size() ? static_cast<unsigned char>(name[common])
+             : directory          ? int{'/'}
+                                  : -1;
+    };
+    return after(x, a.directory) < after(y, b.directory);
+  });
   levels_.push_back(std::move(level));
   return true;
 }
@@ -107,12 +124,12 @@ bool TreeWalk::next(WalkEntry& entry) {
       continue;
     }
     const Item& item = level.items[level.next++];
+    const std::string name(level.name(item));
+    std::string path = level.prefix + name;
     if (!item.directory) {
-      entry = WalkEntry{level.prefix + item.key, level.directory, item.key, 0, false};
+      entry = WalkEntry{std::move(path), level.directory, name, 0, false};
       return true;
     }
-    const std::string name = item.key.substr(0, item.key.size() - 1);
-    const std::string path = level.prefix + name;
     const int fd = open_directory(level.directory->fd(), name.c_str(), false);
     if (fd < 0) {
       // A directory replaced by a link meanwhile is passed over, as links are.

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,8 +48,10 @@ class TreeWalk {
   bool next(WalkEntry& entry);
 
  private:
+  // A name in its level's `names`, a few bytes however many there are.
   struct Item {
-    std::string key;  // the name, with a "/" after it for a directory: it sorts as its paths do
+    std::uint32_t at;
+    std::uint16_t length;
     bool directory;
   };
   struct Level {
@@ -56,8 +59,10 @@ class TreeWalk {
     std::string prefix;  // the directory's path and a "/"
     dev_t device;
     ino_t inode;
+    std::string names;  // the names taken, one after another
     std::vector<Item> items;
     std::size_t next = 0;
+    std::string_view name(const Item& item) const { return {names.data() + item.at, item.length}; }
   };
   // Lists the directory `fd` (taken over) found at `path`; false with `entry` the failure.
   bool enter_directory(int fd, const std::string& path, WalkEntry& entry);
