@@ -340,6 +340,12 @@ TEST_F(CommandLineFiles, FilesFromAList) {
        message("nolist: cannot read the file names: No such file or directory"),
        1},
       {"an empty list", {"--files0-from=-"}, "", "", 0},
+      {"jobs that are not a positive number",
+       {"--jobs=0", "a.txt"},
+       "",
+       message("invalid number of jobs '0'") + "Usage: scribometrix [OPTION]... FILE...\n" +
+           "Try 'scribometrix --help' for more information.\n",
+       2},
       {"file operands besides",
        {"--files0-from=list", "a.txt"},
        "",
