@@ -13,12 +13,14 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX     ?= /usr/local
 
 # The Debian packages each step needs; tools/install-packages installs those missing.
-BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
-TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
+BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev \
+                   libmd4c-html0-dev
+TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc bash-completion \
+                   cups cups-client \
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
-                   nlohmann-json3-dev
-PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git
+                   nlohmann-json3-dev jq cmark python3-fusepy
+PACKAGE_PACKAGES = build-essential dpkg-dev debhelper bash-completion file git
 LINT_PACKAGES    = lintian
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
                    g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang

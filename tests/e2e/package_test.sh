@@ -108,7 +108,8 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = scribometrix ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Recommends)" = libcups2 ] || fail "the package does not recommend libcups2"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/bin/scribometrix ./usr/share/doc/scribometrix/changelog.gz"
+expected="./usr/bin/scribometrix ./usr/share/bash-completion/completions/scribometrix"
+expected+=" ./usr/share/doc/scribometrix/changelog.gz"
 expected+=" ./usr/share/doc/scribometrix/copyright ./usr/share/man/man1/scribometrix.1.gz "
 [ "$files" = "$expected" ] || fail "the package holds: $files"
 
@@ -125,14 +126,16 @@ cmp -s <(zcat "$work/root/usr/share/man/man1/scribometrix.1.gz") "$source_dir/do
   fail "the packaged manual page differs from docs/scribometrix.1"
 
 # `make install` of the build just made, staged in a DESTDIR: the stripped program, its manual
-# page, changelog and copyright file; then `make uninstall` removes exactly those.
+# page, bash completion, changelog and copyright file; then `make uninstall` removes exactly those.
 build_dir=$(echo "$work"/first/scribometrix-"$version"/obj-*)
 stage=$work/stage
 staged() { make -C "$source_dir" --no-print-directory "$1" BUILD="$build_dir" DESTDIR="$stage" \
              PREFIX=/usr/local JOBS="$jobs" >>"$work/install.log" 2>&1; }
 if staged install; then
   files=$(cd "$stage" && find . ! -type d | sort | tr '\n' ' ')
-  expected="./usr/local/bin/scribometrix ./usr/local/share/doc/scribometrix/changelog.gz"
+  expected="./usr/local/bin/scribometrix"
+  expected+=" ./usr/local/share/bash-completion/completions/scribometrix"
+  expected+=" ./usr/local/share/doc/scribometrix/changelog.gz"
   expected+=" ./usr/local/share/doc/scribometrix/copyright"
   expected+=" ./usr/local/share/man/man1/scribometrix.1.gz "
   [ "$files" = "$expected" ] || fail "make install wrote: $files"
