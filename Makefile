@@ -118,8 +118,8 @@ lint: test-deps configure
 	tools/lint $(BUILD)
 
 # Speed and memory figures against wc and cat (docs/performance.md); never part of `make test`.
-bench: test-deps configure
-	BUILD=$(BUILD) bench/run
+bench: test-deps configure web
+	BUILD=$(BUILD) WEB_SITE=$(CURDIR)/$(WEB_SITE) bench/run
 
 # The optimised program, stripped, with its manual page, changelog and copyright file:
 # `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs, and the

@@ -7,6 +7,7 @@
 //   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N]
 //                [--only headless,command,findings,terminal,idle,typing]
 //   scribo_bench --read-loop BYTES [--sum] FILE     (one reference loop; the driver runs it)
+//   scribo_bench --terminal-scan BINARY DIR NAME    (one paced terminal scan; bench/page.mjs)
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -658,6 +659,16 @@ void typing(const Options& o, Table& table) {
             "", "median < 2 ms", med < 2);
 }
 
+// `--terminal-scan BINARY DIR NAME`: one paced terminal scan, its seconds, for the page's
+// benchmark (bench/page.mjs); -1 for any other arguments.
+int run_terminal_scan(int argc, char** argv) {
+  if (argc != 5 || std::string(argv[1]) != "--terminal-scan") return -1;
+  Options o;
+  o.dir = absolute(argv[3]);
+  std::printf("%.6f\n", terminal_scan(absolute(argv[2]), o, argv[4]).seconds);
+  return 0;
+}
+
 int main_bench(int argc, char** argv) {
   Options o;
   std::vector<std::string> plain;
@@ -729,6 +740,7 @@ int main_bench(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (const int status = scribo::bench::run_read_loop(argc, argv); status >= 0) return status;
   try {
+    if (const int status = scribo::bench::run_terminal_scan(argc, argv); status >= 0) return status;
     return scribo::bench::main_bench(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scribo_bench: %s\n", e.what());
