@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/corpus.h"
+#include "bench/measured_run.h"
 #include "bench/read_loops.h"
 #include "tests/harness/vt_harness.h"
 
@@ -132,52 +133,6 @@ class Table {
 // the insert-disk box, the report to the screen, no other file.
 std::string headless_keys(const std::string& name) {
   return " " + name + "\r\r\rsn";
-}
-
-struct ProcessRun {
-  double seconds = 0;
-  long max_rss_kib = 0;
-  int status = -1;
-};
-
-// Runs `argv` in `cwd` with `input` as standard input and standard output and error to
-// `out_path`, in the C locale; the wall time from the fork to the end, and the peak resident
-// size.
-ProcessRun run_process(const std::vector<std::string>& argv, const std::string& cwd,
-                       const std::string& input, const char* out_path = "/dev/null") {
-  int in[2];
-  if (::pipe(in) != 0) throw std::runtime_error("pipe failed");
-  if (input.size() > 4096) throw std::runtime_error("keys too long for the pipe");
-  if (::write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
-    throw std::runtime_error("pipe write failed");
-  }
-  ::close(in[1]);
-  const double start = now_seconds();
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int out = ::open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(126);
-    ::dup2(in[0], 0);
-    ::dup2(out, 1);
-    ::dup2(out, 2);
-    ::setenv("LC_ALL", "C", 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-  }
-  ProcessRun run;
-  run.seconds = now_seconds() - start;
-  run.max_rss_kib = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
 }
 
 std::string absolute(const std::string& path) {
@@ -739,6 +694,7 @@ int main_bench(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (const int status = scribo::bench::run_read_loop(argc, argv); status >= 0) return status;
+  if (const int status = scribo::bench::run_starter(argc, argv); status >= 0) return status;
   try {
     if (const int status = scribo::bench::run_terminal_scan(argc, argv); status >= 0) return status;
     return scribo::bench::main_bench(argc, argv);
