@@ -17,12 +17,13 @@
 #include "host/host_files.h"
 #include "pc/key_codes.h"
 
-#if __has_include(<md4c.h>)
+// The build defines SCRIBO_MARKDOWN where it links md4c.
+#ifndef SCRIBO_MARKDOWN
+#define SCRIBO_MARKDOWN 0
+#endif
+#if SCRIBO_MARKDOWN
 #include <md4c-html.h>
 #include <md4c.h>
-#define SCRIBO_MARKDOWN 1
-#else
-#define SCRIBO_MARKDOWN 0
 #endif
 
 namespace scribo {

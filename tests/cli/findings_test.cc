@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/markdown_prose.h"
 
 namespace scribo {
 namespace {
@@ -98,11 +99,16 @@ TEST(Findings, OptionsTakeTheLimitsNumberGrammar) {
   };
   const CommandLine line =
       parse({"--long-sentences", "25", "--hard-sentences=12.5", "--long-words", "--markdown", "a"});
-  EXPECT_EQ(line.action, CommandLine::Action::kAnalyse);
-  EXPECT_EQ(line.findings.long_sentences, 25.0f);
-  EXPECT_EQ(line.findings.hard_sentences, 12.5f);
-  EXPECT_TRUE(line.findings.long_words);
-  EXPECT_TRUE(line.markdown);
+  if (markdown_available()) {
+    EXPECT_EQ(line.action, CommandLine::Action::kAnalyse);
+    EXPECT_EQ(line.findings.long_sentences, 25.0f);
+    EXPECT_EQ(line.findings.hard_sentences, 12.5f);
+    EXPECT_TRUE(line.findings.long_words);
+    EXPECT_TRUE(line.markdown);
+  } else {
+    EXPECT_EQ(line.action, CommandLine::Action::kUsageError);
+    EXPECT_EQ(line.complaint, "this build reads no Markdown");
+  }
   EXPECT_FALSE(parse({"a"}).findings.any());
   EXPECT_EQ(parse({"--long-sentences", ".5", "a"}).findings.long_sentences, 0.5f);
   const struct {

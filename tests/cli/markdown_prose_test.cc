@@ -27,6 +27,7 @@ std::string prose_of(std::string_view document) {
 }
 
 TEST(MarkdownProse, OnlyWhatAReaderSeesIsProse) {
+  if (!markdown_available()) GTEST_SKIP() << "built without a Markdown reader";
   const struct {
     const char* document;
     const char* prose;
@@ -64,6 +65,7 @@ TEST(MarkdownProse, OnlyWhatAReaderSeesIsProse) {
 }
 
 TEST(MarkdownProse, WhatIsNotProseChangesNothing) {
+  if (!markdown_available()) GTEST_SKIP() << "built without a Markdown reader";
   const std::string prose = prose_of("# Title\n\nSee [the guide](g) now.\n\nEnd here.\n");
   for (const char* document : {
            "---\nkey: a. b; c:\n---\n# Title\n\nSee [the guide](g) now.\n\nEnd here.\n",
@@ -79,6 +81,7 @@ TEST(MarkdownProse, WhatIsNotProseChangesNothing) {
 }
 
 TEST(MarkdownProse, ABlockQuotesTextIsPlacedAtItsBytes) {
+  if (!markdown_available()) GTEST_SKIP() << "built without a Markdown reader";
   const std::string document = "Intro.\n\n> First line\n>   goes on. Next.\n";
   std::vector<std::pair<std::string, std::uint64_t>> pieces;
   read_markdown_prose(document, [&](std::string_view piece, std::uint64_t offset) {
