@@ -9,6 +9,9 @@
 # whose document is refused is withdrawn, never left waiting in the queue.
 # The spooler runs as the user who runs the test; root is not needed.
 set -u
+# shellcheck source=tests/harness/host_needs.sh
+. "$(dirname "$0")/../harness/host_needs.sh"
+need_proc
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 
