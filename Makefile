@@ -15,11 +15,12 @@ prefix     ?= /usr/local
 PREFIX     ?= $(prefix)
 
 # The Debian packages each step needs; tools/install-packages installs those missing.
-BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev
+BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev \
+                   libmd4c-html0-dev
 TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
-                   nlohmann-json3-dev
+                   nlohmann-json3-dev jq cmark python3-fusepy
 # A package build's tools and the package's Build-Depends, which debian/control holds.
 PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git $(shell tools/debian-depends)
 LINT_PACKAGES    = lintian

@@ -4,12 +4,12 @@
 #include "analysis/host_file_count.h"
 
 #include <array>
-#include <cstring>
 #include <span>
 
+#include "analysis/sentence_finder.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
-#include "pc/key_codes.h"
+#include "pc/disk_text.h"
 
 namespace scribo {
 namespace {
@@ -19,26 +19,36 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-std::uint64_t count_host_file(HostFile& file, TextTally& tally) {
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder) {
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
+  // A finder of sentences alone counts the text by the tally's own tests as it goes: from a
+  // zero tally its totals are the tally, and the bytes are not counted twice.
+  const bool fresh =
+      tally.words == 0 && tally.sentences == 0 && tally.long_words == 0 && tally.word_length == 0;
+  const bool counted_by_finder = finder != nullptr && finder->counts_text() && fresh;
   std::uint64_t counted = 0;
   for (;;) {
     std::size_t n = file.read(std::span(block.data(), block.size()));
     if (n == 0) break;
     bool ended = false;
     if (!device) {
-      if (const void* end = std::memchr(block.data(), control::kEndOfText, n)) {
-        n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - block.data());
-        ended = true;
-      }
+      const std::size_t text = disk_text_length(std::span(block.data(), n));
+      ended = text < n;
+      n = text;
     }
-    counts.count_run(block.data(), n);
+    if (!counted_by_finder) counts.count_run(block.data(), n);
+    if (finder != nullptr) finder->feed_block(block.data(), n);
     counted += n;
     if (ended) break;
   }
-  counts.store_into(tally);
+  if (finder != nullptr) finder->finish();
+  if (counted_by_finder) {
+    finder->store_text_tally(tally);
+  } else {
+    counts.store_into(tally);
+  }
   return counted;
 }
 

@@ -8,10 +8,12 @@
 namespace scribo {
 
 class HostFile;
+class SentenceFinder;
 
 // The scanner's counting without a screen, for files named on the command line: every byte of
 // `file` up to its end, or for a disk file up to its first byte 26, counted into `tally` as the
-// scanner counts it. Returns how many bytes were counted. Throws HostError.
-std::uint64_t count_host_file(HostFile& file, TextTally& tally);
+// scanner counts it. Returns how many bytes were counted. Throws HostError. A `finder` is given
+// the same bytes, block by block, and finished at the end.
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder = nullptr);
 
 }  // namespace scribo

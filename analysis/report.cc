@@ -2,6 +2,7 @@
 
 #include "analysis/report.h"
 
+#include "analysis/report_labels.h"
 #include "devices/channels.h"
 #include "pc/key_codes.h"
 #include "screen/console.h"
@@ -36,7 +37,7 @@ void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTal
   trap.run(step::kReaderIndex, [&] { reader_index = compute_reader_index(tally); });
 
   auto empty_line = [&] { channels.put_line(kChannel, ""); };
-  auto number_line = [&](const char* label, auto&& value) {
+  auto number_line = [&](std::string_view label, auto&& value) {
     channels.put_spaces(kChannel, kLabelIndent);
     channels.put_text(kChannel, label);
     channels.put_number(kChannel, value());
@@ -45,30 +46,31 @@ void report(Console& console, Channels& channels, ErrorTrap& trap, const TextTal
   trap.run(step::kReportHeading, [&] { console.clear_screen(); });
   trap.run(step::kReportHeading, [&] {
     channels.put_spaces(kChannel, kHeadingIndent);
-    channels.put_line(kChannel, "** ANALYSIS **");
+    channels.put_line(kChannel, report_label::kHeading);
   });
   for (int i = 0; i < 4; ++i) trap.run(step::kReportHeading, empty_line);
   trap.run(step::kReportTitle, [&] {
     channels.put_spaces(kChannel, kLabelIndent);
-    channels.put_text(kChannel, "File title: ");
+    channels.put_text(kChannel, report_label::kFileTitle);
     channels.put_line(kChannel, file_name);
   });
   trap.run(step::kReportTitle, empty_line);
-  trap.run(step::kReportWords, [&] { number_line("Total words:", [&] { return tally.words; }); });
+  trap.run(step::kReportWords,
+           [&] { number_line(report_label::kWords, [&] { return tally.words; }); });
   trap.run(step::kReportWords, empty_line);
   trap.run(step::kReportSentences,
-           [&] { number_line("Total sentences:", [&] { return tally.sentences; }); });
+           [&] { number_line(report_label::kSentences, [&] { return tally.sentences; }); });
   trap.run(step::kReportSentences, empty_line);
   trap.run(step::kReportAverage, [&] {
-    number_line("Average Words/Sentence:", [&] { return average_words_per_sentence(tally); });
+    number_line(report_label::kAverage, [&] { return average_words_per_sentence(tally); });
   });
   trap.run(step::kReportAverage, empty_line);
   trap.run(step::kReportLongWords,
-           [&] { number_line("Long words:", [&] { return tally.long_words; }); });
+           [&] { number_line(report_label::kLongWords, [&] { return tally.long_words; }); });
   trap.run(step::kReportLongWords, empty_line);
   trap.run(step::kReportIndex, empty_line);
   trap.run(step::kReportIndex,
-           [&] { number_line("Reader index level:", [&] { return reader_index; }); });
+           [&] { number_line(report_label::kReaderIndex, [&] { return reader_index; }); });
   if (destination_key == "P" || destination_key == "p") {
     const char form_feed = static_cast<char>(control::kFormFeed);
     trap.run(step::kReportFormFeed,

@@ -15,8 +15,6 @@
 namespace scribo {
 namespace {
 
-constexpr std::uint32_t kLimit = TallyCounter::kLimit;
-
 // The counts of whole 64-byte chunks. Blanks and terminators are only added up; a long word
 // needs the word under way: `length` characters before the next chunk.
 struct ChunkCounts {
@@ -26,32 +24,14 @@ struct ChunkCounts {
   std::uint32_t length = 0;
 };
 
-// The separators of a chunk that have another among the eleven bytes before them within the
-// chunk: those end words of ten characters or fewer.
-inline std::uint64_t near_separators(std::uint64_t separators) {
-  const std::uint64_t one = separators << 1;  // a separator 1 byte before
-  const std::uint64_t two = one | one << 1;   // 1-2
-  const std::uint64_t four = two | two << 2;  // 1-4
-  const std::uint64_t eight = four | four << 4;
-  return eight | eight << 3;  // 1-11
-}
-
-// One chunk whose blanks and terminators are the set bits of `separators`. A word is long when
-// its separator has none among the 11 bytes before it; the word under way stands in for the
-// bytes before the chunk: a separator at position p is near one when p + length < 11.
+// One chunk whose blanks and terminators are the set bits of `separators`: its long words
+// added up, and the word under way carried on.
 template <bool kPopcnt>
 __attribute__((always_inline)) inline void count_words(std::uint64_t separators,
                                                        ChunkCounts& counts) {
-  const std::uint32_t length = counts.length;
-  // Without a branch, which the words across the chunks' edges would often mispredict.
-  const std::uint64_t near_start =
-      (std::uint64_t{1} << (11 - std::min<std::uint32_t>(length, 11))) - 1;
-  const std::uint64_t long_ends = separators & ~(near_separators(separators) | near_start);
+  const std::uint64_t long_ends = TallyCounter::long_word_ends(separators, counts.length);
   if (kPopcnt || long_ends != 0)
     counts.long_words += static_cast<std::uint64_t>(set_bits<kPopcnt>(long_ends));
-  counts.length = separators != 0         ? static_cast<std::uint32_t>(std::countl_zero(separators))
-                  : length >= kLimit - 64 ? kLimit
-                                          : length + 64;
 }
 
 #if defined(__SSE2__)

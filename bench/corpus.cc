@@ -347,4 +347,63 @@ std::vector<std::string> ensure_small_files(const std::string& dir, int count, s
   return names;
 }
 
+std::string ensure_markdown_file(const std::string& dir, std::size_t bytes) {
+  const std::string name = "DOC" + std::to_string(bytes / 1000000) + ".MD";
+  const std::string stamp_path = dir + "/." + name + ".version";
+  const std::string stamp = std::string(kVersion) + " markdown " + std::to_string(bytes);
+  std::string line;
+  std::ifstream stamp_file(stamp_path);
+  std::getline(stamp_file, line);
+  if (line == stamp) return name;
+  TextStream stream(Shape::kProseLf);
+  Rng rng(0x3D0C);
+  std::string prose, doc;
+  // The next few lines of prose, without their line ends.
+  auto take = [&](int lines) {
+    std::string out;
+    for (int i = 0; i < lines; ++i) {
+      std::size_t end;
+      while ((end = prose.find('\n')) == std::string::npos || end == 0) {
+        if (end == 0) prose.erase(0, 1);
+        stream.more(prose);
+      }
+      if (!out.empty()) out += ' ';
+      out.append(prose, 0, end);
+      prose.erase(0, end + 1);
+    }
+    return out;
+  };
+  while (doc.size() < bytes) {
+    switch (rng.between(0, 9)) {
+      case 0:
+        doc += "## " + take(1) + "\n\n";
+        break;
+      case 1:
+        doc +=
+            "```sh\ncmake -S . -B build; cmake --build build -j 4\nctest "
+            "--output-on-failure.\n```\n\n";
+        break;
+      case 2:
+        doc += "- " + take(1) + "\n- " + take(1) + "\n  - " + take(1) + "\n\n";
+        break;
+      case 3:
+        doc += "> " + take(1) + "\n> " + take(1) + "\n\n";
+        break;
+      case 4:
+        doc += "| Option | Meaning |\n|---|---|\n| `--json` | " + take(1) + " |\n| `-q` | " +
+               take(1) + " |\n\n";
+        break;
+      default:
+        doc += take(2) + " *" + take(1) +
+               "* see [the guide](https://example.org/docs/guide.html "
+               "\"The guide.\") and `make test; make lint.` or <https://example.org/a/b>.\n" +
+               take(2) + "\n\n";
+    }
+  }
+  std::ofstream(dir + "/" + name, std::ios::binary)
+      .write(doc.data(), static_cast<std::streamsize>(doc.size()));
+  std::ofstream(stamp_path) << stamp << '\n';
+  return name;
+}
+
 }  // namespace scribo::bench

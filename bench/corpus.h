@@ -35,4 +35,9 @@ void ensure_file(const std::string& dir, const CorpusFile& file);
 // unless they are there already; their names relative to that directory, "F00000.TXT" on.
 std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes);
 
+// A Markdown document of at least `bytes` bytes in `dir`, written unless it is there already: the
+// LF prose as headings, paragraphs with emphasis, links and code spans, lists, block quotes,
+// tables and fenced code blocks. Its name relative to `dir`.
+std::string ensure_markdown_file(const std::string& dir, std::size_t bytes);
+
 }  // namespace scribo::bench

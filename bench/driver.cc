@@ -5,7 +5,7 @@
 // measured in the same run, so that it holds on any machine.
 //
 //   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N]
-//                [--only headless,command,terminal,idle,typing]
+//                [--only headless,command,findings,terminal,idle,typing]
 //   scribo_bench --read-loop BYTES [--sum] FILE     (one reference loop; the driver runs it)
 
 #include <fcntl.h>
@@ -191,7 +191,7 @@ struct Options {
   std::string unpaced;  // the same program with its echo unpaced
   std::string dir;
   int runs = 7;
-  std::string only = "headless,command,terminal,idle,typing";
+  std::string only = "headless,command,findings,terminal,idle,typing";
   bool wants(const char* section) const { return only.find(section) != std::string::npos; }
 };
 
@@ -309,6 +309,54 @@ void command_line(const Options& o, const std::vector<CorpusFile>& files, Table&
   }
 }
 
+// --- Findings and Markdown ----------------------------------------------------------------------
+
+// The findings on 100 MB of prose against the plain count of the same file, with their peak
+// memory; and Markdown's prose against Debian's cmark rendering the same document.
+constexpr double kFindingsOverCount = 3, kMarkdownOverCmark = 1.5;
+constexpr std::size_t kMarkdownBytes = 12000000;
+
+void findings(const Options& o, const std::vector<CorpusFile>& files, Table& table) {
+  for (const CorpusFile& f : files) {
+    if (f.shape != Shape::kProseLf || f.bytes != kBig) continue;
+    progress("findings: " + f.label);
+    std::vector<double> listed, plain;
+    long rss = 0;
+    for (int i = 0; i < o.runs; ++i) {
+      const ProcessRun l = run_process({o.binary, "--long-sentences", "40", f.name}, o.dir, "");
+      if (l.status != 0) throw std::runtime_error("--long-sentences failed on " + f.name);
+      listed.push_back(l.seconds);
+      rss = std::max(rss, l.max_rss_kib);
+      plain.push_back(run_process({o.binary, f.name}, o.dir, "").seconds);
+    }
+    const double l = median(listed), p = median(plain);
+    table.add("findings", "--long-sentences 40, " + f.label, text("%.1f ms", l * 1e3),
+              text("plain %.1f ms", p * 1e3), text("%.2f", l / p),
+              text("<= %.0f", kFindingsOverCount), l / p <= kFindingsOverCount);
+    table.add("", "peak memory", text("%ld KiB", rss), "", "", "< 8192 KiB", rss < 8192);
+  }
+  progress("findings: Markdown");
+  const std::string doc = ensure_markdown_file(o.dir, kMarkdownBytes);
+  std::vector<double> markdown, cmark;
+  long rss = 0, cmark_rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun m = run_process({o.binary, "--markdown", doc}, o.dir, "");
+    if (m.status != 0) throw std::runtime_error("--markdown failed on " + doc);
+    markdown.push_back(m.seconds);
+    rss = std::max(rss, m.max_rss_kib);
+    const ProcessRun c = run_process({"cmark", doc}, o.dir, "");
+    if (c.status != 0) throw std::runtime_error("cmark failed (Debian package cmark)");
+    cmark.push_back(c.seconds);
+    cmark_rss = std::max(cmark_rss, c.max_rss_kib);
+  }
+  const double m = median(markdown), c = median(cmark);
+  const double mb = static_cast<double>(kMarkdownBytes) / 1e6;
+  table.add("", text("--markdown, %.0f MB", mb), text("%.1f ms", m * 1e3),
+            text("cmark %.1f ms", c * 1e3), text("%.2f", m / c),
+            text("<= %.1f", kMarkdownOverCmark), m / c <= kMarkdownOverCmark);
+  // Read whole, as link references need: the document and the parser's own, no target.
+  table.add("", "peak memory", text("%ld KiB", rss), text("cmark %ld KiB", cmark_rss), "", "", -1);
+}
 // --- Terminal -----------------------------------------------------------------------------------
 
 constexpr int kTimeoutMs = 120000;
@@ -530,7 +578,7 @@ int main_bench(int argc, char** argv) {
   if (plain.size() != 2) {
     std::fprintf(stderr,
                  "usage: scribo_bench BINARY DIR [--unpaced BINARY] [--runs N] "
-                 "[--only headless,command,terminal,idle,typing]\n");
+                 "[--only headless,command,findings,terminal,idle,typing]\n");
     return 2;
   }
   o.self = absolute("/proc/self/exe");
@@ -551,6 +599,10 @@ int main_bench(int argc, char** argv) {
   if (o.wants("command")) {
     table.rule();
     command_line(o, files, table);
+  }
+  if (o.wants("findings")) {
+    table.rule();
+    findings(o, files, table);
   }
   if (o.wants("terminal")) {
     table.rule();

@@ -14,11 +14,15 @@
 
 #include "analysis/host_file_count.h"
 #include "analysis/report.h"
+#include "analysis/sentence_finder.h"
 #include "cli/file_report.h"
+#include "cli/findings.h"
+#include "cli/markdown_prose.h"
 #include "errors/error_code.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
 #include "numbers/numbers.h"
+#include "pc/program_name.h"
 #include "posix/descriptor_io.h"
 #include "posix/host_files_posix.h"
 #include "posix/process_ends.h"
@@ -26,38 +30,74 @@
 namespace scribo {
 namespace {
 
-constexpr std::string_view kName = "scribometrix";
-constexpr std::string_view kUsage = "Usage: scribometrix [--json] [--max-index N] FILE...\n";
+// The synopsis, after "Usage: " and after "  or:  ".
+constexpr std::string_view kSynopsis = " [--json] [--max-index N] FILE...\n";
 
-constexpr std::string_view kHelp =
-    "Usage: scribometrix [--json] [--max-index N] FILE...\n"
-    "  or:  scribometrix\n"
-    "Report the words, sentences, long words and reader index level of each FILE.\n"
-    "With no arguments, run the full-screen session.\n"
-    "With FILE -, read standard input.\n"
-    "\n"
-    "  --json           one JSON object per file, one per line, for the report\n"
-    "  --max-index N    fail a file whose reader index level is above N\n"
-    "  --help           display this help and exit\n"
-    "  --version        output version information and exit\n"
-    "\n"
-    "A blank counts a word; each of . ! ? : ; counts a sentence; a word of 11 or\n"
-    "more characters is long. The reader index level is 0.4 x (words / sentences\n"
-    "+ 100 x long words / words), rounded to two decimals. A byte 26 ends the text\n"
-    "of a file on disk; a pipe, a terminal or a device is read to its end.\n"
-    "\n"
-    "Exit status: 0 if every FILE was read and scored (and none is above N),\n"
-    "1 if any could not be read or scored or is above N, 2 for a usage error.\n"
-    "\n"
-    "Example, in CI: scribometrix --max-index 12 docs/*.txt\n";
+std::string usage_line() {
+  return "Usage: " + std::string(kProgramName) + std::string(kSynopsis);
+}
 
-enum LongOption { kJson = 256, kMaxIndex, kHelpOption, kVersionOption };
+std::string help_text() {
+  std::string text = usage_line();
+  text += "  or:  ";
+  text += kProgramName;
+  text +=
+      "\n"
+      "Report the words, sentences, long words and reader index level of each FILE.\n"
+      "With no arguments, run the full-screen session.\n"
+      "With FILE -, read standard input.\n"
+      "\n"
+      "  --json           one JSON object per file, one per line, for the report\n"
+      "  --max-index N    fail a file whose reader index level is above N\n"
+      "  --long-sentences N  list each sentence of more than N words\n"
+      "  --hard-sentences X  list each sentence whose own reader index is above X\n"
+      "  --long-words     list each long word\n"
+      "  --markdown       count only the prose of Markdown files (CommonMark, with\n"
+      "                   GitHub's tables): no code, HTML, link targets or front matter\n"
+      "  --help           display this help and exit\n"
+      "  --version        output version information and exit\n"
+      "\n"
+      "A blank counts a word; each of . ! ? : ; counts a sentence; a word of 11 or\n"
+      "more characters is long. The reader index level is 0.4 x (words / sentences\n"
+      "+ 100 x long words / words), rounded to two decimals. A byte 26 ends the text\n"
+      "of a file on disk; a pipe, a terminal or a device is read to its end.\n"
+      "\n"
+      "Exit status: 0 if every FILE was read and scored (and none is above N),\n"
+      "1 if any could not be read or scored or is above N, 2 for a usage error.\n"
+      "\n"
+      "Example, in CI: ";
+  text += kProgramName;
+  text += " --max-index 12 docs/*.txt\n";
+  text +=
+      "\n"
+      "Finding what to fix: each finding is a line FILE:LINE:COLUMN: ..., before its\n"
+      "file's report, as compilers write them, so editors jump to each in turn:\n"
+      "  vim -q <(scribometrix --long-sentences 25 docs/*.md)\n"
+      "  M-x compile RET scribometrix --markdown --long-sentences 25 README.md (Emacs)\n"
+      "With --json each finding is a JSON object, \"kind\" \"sentence\" or \"long_word\".\n";
+  return text;
+}
+
+enum LongOption {
+  kJson = 256,
+  kMaxIndex,
+  kHelpOption,
+  kVersionOption,
+  kLongSentences,
+  kHardSentences,
+  kLongWords,
+  kMarkdown
+};
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"max-index", required_argument, nullptr, kMaxIndex},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
+    {"long-sentences", required_argument, nullptr, kLongSentences},
+    {"hard-sentences", required_argument, nullptr, kHardSentences},
+    {"long-words", no_argument, nullptr, kLongWords},
+    {"markdown", no_argument, nullptr, kMarkdown},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -109,7 +149,7 @@ class Output {
   }
   void message(std::string_view path, std::string_view text) {
     flush();
-    std::string line(kName);
+    std::string line(kProgramName);
     line += ": ";
     line += path;
     line += ": ";
@@ -134,13 +174,19 @@ struct Outcome {
   std::string reason;
 };
 
-Outcome analyse(std::string_view path) {
+// `findings` is told of the file's sentences and long words as they are read.
+Outcome analyse(std::string_view path, bool markdown, FindingSink* findings,
+                const FindingOptions& asked) {
   FileFigures figures;
   std::uint64_t counted = 0;
   try {
     std::unique_ptr<HostFile> file =
         path == "-" ? standard_input_file() : open_host_path(std::string(path));
-    counted = count_host_file(*file, figures.tally);
+    std::optional<SentenceFinder> finder;
+    if (findings != nullptr) finder.emplace(*findings, asked.sentences(), asked.long_words);
+    SentenceFinder* const finding = finder ? &*finder : nullptr;
+    counted = markdown ? count_markdown_file(*file, figures.tally, finding)
+                       : count_host_file(*file, figures.tally, finding);
     file->close();
   } catch (const HostError& e) {
     return {std::nullopt, std::strerror(e.error())};
@@ -182,6 +228,25 @@ CommandLine parse_command_line(int argc, char* argv[]) {
         line.limit_text = text;
         break;
       }
+      case kLongSentences:
+      case kHardSentences: {
+        const std::string_view text = optarg;
+        if (!plain_decimal(text)) {
+          return usage_error(std::string(c == kLongSentences ? "invalid word count '"
+                                                             : "invalid reader index limit '") +
+                             std::string(text) + "'");
+        }
+        (c == kLongSentences ? line.findings.long_sentences : line.findings.hard_sentences) =
+            std::strtof(optarg, nullptr);
+        break;
+      }
+      case kLongWords:
+        line.findings.long_words = true;
+        break;
+      case kMarkdown:
+        if (!markdown_available()) return usage_error("this build reads no Markdown");
+        line.markdown = true;
+        break;
       case kHelpOption:
         line.action = CommandLine::Action::kHelp;
         return line;
@@ -216,11 +281,11 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
   Output out;
   switch (line.action) {
     case CommandLine::Action::kHelp:
-      out.write(kHelp);
+      out.write(help_text());
       out.flush();
       return 0;
     case CommandLine::Action::kVersion: {
-      std::string text(kName);
+      std::string text(kProgramName);
       text += ' ';
       text += identity.version;
       text += "\nCopyright (c) ";
@@ -233,10 +298,12 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
       return 0;
     }
     case CommandLine::Action::kUsageError: {
-      std::string text(kName);
+      std::string text(kProgramName);
       text += ": " + line.complaint + "\n";
-      text += kUsage;
-      text += "Try 'scribometrix --help' for more information.\n";
+      text += usage_line();
+      text += "Try '";
+      text += kProgramName;
+      text += " --help' for more information.\n";
       write_to(STDERR_FILENO, text);
       return 2;
     }
@@ -248,7 +315,18 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
   bool first_report = true;
   for (const std::string_view path : line.paths) {
     if (path == "-") out.flush();  // what came before is seen while standard input is typed
-    const Outcome outcome = analyse(path);
+    // The blank line between two files' reports comes before the second's findings.
+    bool separated = first_report || line.json;
+    auto write_finding = [&](std::string_view text) {
+      if (!separated) out.write("\n");
+      separated = true;
+      first_report = false;
+      out.write(text);
+    };
+    std::optional<FindingWriter> findings;
+    if (line.findings.any()) findings.emplace(path, line.findings, line.json, write_finding);
+    const Outcome outcome =
+        analyse(path, line.markdown, findings ? &*findings : nullptr, line.findings);
     if (!outcome.figures) {
       all_passed = false;
       if (line.json) out.write(failure_json(path, outcome.reason));
@@ -263,7 +341,7 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
     if (line.json) {
       out.write(report_json(path, figures, above));
     } else {
-      if (!first_report) out.write("\n");
+      if (!separated) out.write("\n");
       out.write(report_lines(path, figures));
     }
     first_report = false;

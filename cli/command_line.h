@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/findings.h"
 #include "numbers/number.h"
 
 namespace scribo {
@@ -18,6 +19,8 @@ struct CommandLine {
   bool has_limit = false;  // --max-index N
   Number limit = 0;
   std::string limit_text;        // N as given
+  FindingOptions findings;       // --long-sentences, --hard-sentences, --long-words
+  bool markdown = false;         // --markdown: only the prose counts
   std::span<char* const> paths;  // the files, in argv itself: memory stays flat in their number
   std::string complaint;         // for a usage error: what is wrong
 };

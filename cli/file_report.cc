@@ -2,6 +2,7 @@
 
 #include "cli/file_report.h"
 
+#include "analysis/report_labels.h"
 #include "cli/json_lines.h"
 #include "numbers/numbers.h"
 
@@ -22,20 +23,20 @@ std::string json_number(Number x) {
 }
 
 std::string report_lines(std::string_view path, const FileFigures& figures) {
-  std::string out = "File title: ";
+  std::string out(report_label::kFileTitle);
   out += path;
   out += '\n';
-  auto line = [&](const char* label, Number value) {
+  auto line = [&](std::string_view label, Number value) {
     out += label;
     out += ' ';
     out += figure_text(value);
     out += '\n';
   };
-  line("Total words:", figures.tally.words);
-  line("Total sentences:", figures.tally.sentences);
-  line("Average Words/Sentence:", figures.average_words_per_sentence);
-  line("Long words:", figures.tally.long_words);
-  line("Reader index level:", figures.reader_index);
+  line(report_label::kWords, figures.tally.words);
+  line(report_label::kSentences, figures.tally.sentences);
+  line(report_label::kAverage, figures.average_words_per_sentence);
+  line(report_label::kLongWords, figures.tally.long_words);
+  line(report_label::kReaderIndex, figures.reader_index);
   return out;
 }
 

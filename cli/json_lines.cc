@@ -5,11 +5,7 @@
 #include <cstdint>
 
 namespace scribo {
-namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when
-// none starts there; `taken` is then the length of its maximal ill-formed subsequence: the lead
-// byte and the continuation bytes that could still have followed it.
 std::size_t utf8_sequence(std::string_view bytes, std::size_t& taken) {
   const auto at = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
   const std::uint8_t lead = at(0);
@@ -39,8 +35,6 @@ std::size_t utf8_sequence(std::string_view bytes, std::size_t& taken) {
   return length;
 }
 
-}  // namespace
-
 void append_json_string(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -53,6 +47,11 @@ void append_json_string(std::string& out, std::string_view bytes) {
       if (length == 0) {
         out += "\\ufffd";
         i += taken;
+      } else if (is_c1_control(bytes.substr(i, length))) {
+        out += "\\u00";
+        out += kHex[static_cast<std::uint8_t>(bytes[i + 1]) >> 4];
+        out += kHex[static_cast<std::uint8_t>(bytes[i + 1]) & 0xF];
+        i += length;
       } else {
         out.append(bytes.substr(i, length));
         i += length;

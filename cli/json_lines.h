@@ -6,10 +6,22 @@
 
 namespace scribo {
 
+// The length of the well-formed UTF-8 sequence at the start of `bytes` (1 to 4), or 0 when
+// none starts there; `taken` is then the length of its maximal ill-formed subsequence: the lead
+// byte and the continuation bytes that could still have followed it.
+std::size_t utf8_sequence(std::string_view bytes, std::size_t& taken);
+
+// A well-formed sequence that is one of the C1 control characters, U+0080 to U+009F, which some
+// terminals act on as they do on ESC and its sequences.
+inline bool is_c1_control(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+         static_cast<unsigned char>(sequence[1]) < 0xA0;
+}
+
 // `bytes` as a JSON string, quotes included. Bytes are not always UTF-8 (a path is any bytes but
 // 0): well-formed UTF-8 is kept as it is, and each maximal ill-formed subsequence becomes one
-// U+FFFD, written "\ufffd", as Unicode recommends. '"', '\' and the control characters below 32
-// and 127 are escaped, so the text never holds a raw control byte.
+// U+FFFD, written "\ufffd", as Unicode recommends. '"', '\' and the control characters (below 32,
+// 127 and C1) are escaped, so the text never holds a raw control character.
 void append_json_string(std::string& out, std::string_view bytes);
 
 // One JSON object on one line (JSON Lines), built field by field in the order given.

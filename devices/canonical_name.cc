@@ -3,22 +3,14 @@
 #include "devices/canonical_name.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 
 #include "errors/error_code.h"
 #include "host/host_files.h"
 #include "pc/ascii_text.h"
+#include "pc/short_names.h"
 
 namespace scribo {
 namespace {
-
-constexpr std::array<bool, 256> kRefused = [] {
-  std::array<bool, 256> refused{};
-  for (int c = 0; c < 256; ++c) refused[c] = c < 32 || c > 126;
-  for (unsigned char c : {'"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'}) refused[c] = true;
-  return refused;
-}();
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -47,7 +39,7 @@ class Builder {
       dots_ = 0;
       in_extension_ = true;
     } else if (!in_extension_) {
-      if (name_length_ == 8) {
+      if (name_length_ == kStemLength) {
         append('.', '.');
         in_extension_ = true;
       } else {
@@ -114,7 +106,7 @@ class Builder {
   bool empty_ = true;  // nothing of the current component appended yet
   int dots_ = 0;       // 1 or 2: the component so far is "." or ".."
   bool in_extension_ = false;
-  int name_length_ = 0;
+  std::size_t name_length_ = 0;
   bool pattern_ = false;
 };
 
@@ -150,7 +142,7 @@ CanonicalName resolve_name(std::string_view name, HostFileSystem& files) {
   Builder builder(result);
   for (; i < name.size(); ++i) {
     const char c = capital(name[i]);
-    if (kRefused[static_cast<std::uint8_t>(c)]) raise_error(code::kBadFileName);
+    if (refused_in_name(c)) raise_error(code::kBadFileName);
     builder.add(c, name[i]);
   }
   builder.finish();

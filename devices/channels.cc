@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 
 #include "devices/canonical_name.h"
 #include "errors/error_code.h"
 #include "pc/ascii_text.h"
+#include "pc/disk_text.h"
 #include "pc/key_codes.h"
 #include "screen/console.h"
 
@@ -91,6 +91,10 @@ int printer_code(const HostError& e) {
   }
 }
 
+bool is_channel_number(int number) {
+  return number >= kFirstChannel && number <= kLastChannel;
+}
+
 // A device name: its first four characters name a device, compared in any letter case, and the
 // fifth is ":".
 ChannelDevice device_of(std::string_view name) {
@@ -142,9 +146,12 @@ Channels::Channels(Console& console, HostFileSystem& files, PrinterPorts& printe
 // Handles still open are let go quietly; the program closes its channels itself.
 Channels::~Channels() = default;
 
+ChannelRecord* Channels::open_record(int number) const {
+  return is_channel_number(number) ? table_[number].get() : nullptr;
+}
+
 const ChannelRecord* Channels::record(int number) const {
-  if (number < 1 || number > 255) return nullptr;
-  return table_[number].get();
+  return open_record(number);
 }
 
 // --- Opening -----------------------------------------------------------------------------------
@@ -154,7 +161,7 @@ void Channels::open_channel(int number, std::string_view name, ChannelMode mode)
   const ChannelDevice device = device_of(name);
   CanonicalName canonical;
   if (device == ChannelDevice::kFile) canonical = resolve_name(name, files_);
-  if (number < 1 || number > 255) raise_error(code::kBadFileNameOrNumber);
+  if (!is_channel_number(number)) raise_error(code::kBadFileNameOrNumber);
   if (table_[number]) raise_error(code::kFileAlreadyOpen);
 
   std::unique_ptr<ChannelRecord> record;
@@ -224,8 +231,9 @@ void Channels::open_device(ChannelRecord& record, ChannelDevice device, std::str
       const int index = printer_index(device);
       try {
         record.printer = printers_.open(index + 1);
-      } catch (const HostError&) {
-        raise_error(code::kDeviceUnavailable);
+      } catch (const HostError& e) {
+        // A printer that does not answer in time (a stalled spooler) is there but not ready.
+        raise_error(e.error() == EAGAIN ? code::kDeviceTimeout : code::kDeviceUnavailable);
       }
       if (!record.printer) raise_error(code::kDeviceUnavailable);
       record.width = static_cast<std::uint8_t>(printer_states_[index].width);
@@ -243,8 +251,9 @@ void Channels::open_device(ChannelRecord& record, ChannelDevice device, std::str
 // --- Reading -----------------------------------------------------------------------------------
 
 ChannelRecord& Channels::input_channel(int number) {
-  if (number < 1 || number > 255 || !table_[number]) raise_error(code::kBadFileNameOrNumber);
-  ChannelRecord& record = *table_[number];
+  ChannelRecord* const open = open_record(number);
+  if (!open) raise_error(code::kBadFileNameOrNumber);
+  ChannelRecord& record = *open;
   if (record.mode != ChannelMode::kInput) raise_error(code::kInputPastEnd);
   return record;
 }
@@ -271,7 +280,7 @@ bool Channels::fill_buffer(ChannelRecord& record) {
 bool Channels::next_is_end(ChannelRecord& record) {
   if (!record.data_available) return true;
   if (record.buffer_pos == record.buffer_count && !fill_buffer(record)) return true;
-  if (!record.character_device && record.buffer[record.buffer_pos] == control::kEndOfText) {
+  if (!record.character_device && ends_disk_text(record.buffer[record.buffer_pos])) {
     record.data_available = false;
     return true;
   }
@@ -300,8 +309,9 @@ std::uint8_t Channels::read_char(int number) {
 }
 
 bool Channels::at_end(int number) {
-  if (number < 1 || number > 255 || !table_[number]) raise_error(code::kBadFileNameOrNumber);
-  ChannelRecord& record = *table_[number];
+  ChannelRecord* const open = open_record(number);
+  if (!open) raise_error(code::kBadFileNameOrNumber);
+  ChannelRecord& record = *open;
   if (record.device == ChannelDevice::kCons) raise_error(code::kBadFileMode);
   if (record.mode != ChannelMode::kInput || record.device == ChannelDevice::kKybd) {
     raise_error(code::kIllegalFunctionCall);
@@ -314,10 +324,8 @@ std::span<const std::uint8_t> Channels::buffered(int number) {
   if (record.device != ChannelDevice::kKybd && !record.data_available) return {};
   const std::uint8_t* begin = record.buffer.data() + record.buffer_pos;
   std::size_t count = record.buffer_count - record.buffer_pos;
-  if (record.device == ChannelDevice::kFile && !record.character_device && count > 0) {
-    if (const void* end = std::memchr(begin, control::kEndOfText, count)) {
-      count = static_cast<std::size_t>(static_cast<const std::uint8_t*>(end) - begin);
-    }
+  if (record.device == ChannelDevice::kFile && !record.character_device) {
+    count = disk_text_length({begin, count});
   }
   return {begin, count};
 }
@@ -352,7 +360,7 @@ void Channels::close_record(ChannelRecord& record) {
 }
 
 void Channels::close_channel(int number) {
-  if (number < 1 || number > 255 || !table_[number]) return;
+  if (!open_record(number)) return;
   // The record goes even when the close fails, except on a printer that still holds a page it
   // could not make sure of: the channel keeps it, and closing it again tries it again in full.
   std::unique_ptr<ChannelRecord> record = std::move(table_[number]);
@@ -366,7 +374,7 @@ void Channels::close_channel(int number) {
 
 void Channels::close_all() {
   int first_failure = 0;
-  for (int number = 1; number <= 255; ++number) {
+  for (int number = kFirstChannel; number <= kLastChannel; ++number) {
     if (!table_[number]) continue;
     try {
       close_channel(number);
@@ -380,8 +388,9 @@ void Channels::close_all() {
 // --- Output ------------------------------------------------------------------------------------
 
 ChannelRecord& Channels::output_channel(int number) {
-  if (number < 1 || number > 255 || !table_[number]) raise_error(code::kBadFileNameOrNumber);
-  ChannelRecord& record = *table_[number];
+  ChannelRecord* const open = open_record(number);
+  if (!open) raise_error(code::kBadFileNameOrNumber);
+  ChannelRecord& record = *open;
   if (record.mode != ChannelMode::kOutput) raise_error(code::kBadFileMode);
   return record;
 }

@@ -33,6 +33,9 @@ struct PrinterState {
   bool last_was_cr = false;
 };
 
+// Channels are numbered from 1 to kLastChannel.
+inline constexpr int kFirstChannel = 1, kLastChannel = 255;
+
 inline constexpr int kUnlimitedWidth = 255;
 inline constexpr std::size_t kBlockSize = 512;
 
@@ -106,7 +109,10 @@ class Channels {
   HostFileSystem& files_;
   PrinterPorts& printers_;
   StandardOutput& standard_output_;
-  std::array<std::unique_ptr<ChannelRecord>, 256> table_{};
+  // The open channel `number`, or nullptr when it is not open or not a channel number.
+  ChannelRecord* open_record(int number) const;
+
+  std::array<std::unique_ptr<ChannelRecord>, kLastChannel + 1> table_{};
   std::array<PrinterState, 3> printer_states_{};
 };
 

@@ -33,6 +33,8 @@ bool ByteStreamKeys::fill(bool wait) {
     } while (r < 0 && errno == EINTR);
     if (r <= 0) return false;
   }
+  // A terminating signal that waits for end work ends the program here, not in the read.
+  if (wait) wait_readable_or_end(fd_);
   // A non-blocking input has simply no key yet: it is waited for, never taken as the end.
   const ssize_t n = read_waiting(fd_, buffer_.data(), buffer_.size());
   if (n <= 0) {

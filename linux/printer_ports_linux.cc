@@ -33,9 +33,6 @@ PrinterCondition condition_of(int fd) {
   return PrinterCondition::kFault;
 }
 
-// A printer that takes no byte for this long is not ready: the user is asked to fix it, and the
-// line is sent again.
-constexpr int kByteDeadlineMs = 5000;
 // How often a device that says it is ready but takes nothing is tried again.
 constexpr int kRetryIntervalMs = 20;
 
@@ -48,8 +45,8 @@ long long now_ms() {
 // Writes one byte to a non-blocking descriptor, waiting in poll() for room until the deadline.
 // A Ctrl+Break that comes meanwhile, or came before, ends the wait at once as not ready, and
 // the prompt that follows takes it; it wins over room that comes at the same moment.
-void write_one(int fd, std::uint8_t byte, KeySource& keys) {
-  const long long deadline = now_ms() + kByteDeadlineMs;
+void write_one(int fd, std::uint8_t byte, KeySource& keys, int deadline_ms) {
+  const long long deadline = now_ms() + deadline_ms;
   bool said_ready = false;
   for (;;) {
     const ssize_t n = ::write(fd, &byte, 1);
@@ -83,30 +80,41 @@ void write_one(int fd, std::uint8_t byte, KeySource& keys) {
 // A printer device, a FIFO or a terminal.
 class DescriptorPrinter : public PrinterPort {
  public:
-  DescriptorPrinter(int fd, KeySource& keys) : descriptor_(fd), keys_(keys) {}
+  DescriptorPrinter(int fd, KeySource& keys, int deadline_ms)
+      : descriptor_(fd), keys_(keys), deadline_ms_(deadline_ms) {}
 
   // A terminal passes every byte through untouched until the port is closed.
   void switch_to_raw() { descriptor_.switch_to_raw(); }
-  void write_byte(std::uint8_t byte) override { write_one(descriptor_.fd(), byte, keys_); }
+  void write_byte(std::uint8_t byte) override {
+    write_one(descriptor_.fd(), byte, keys_, deadline_ms_);
+  }
   // What was sent reaches a terminal before its modes are put back.
   void close() override { descriptor_.close(/*drain=*/true); }
 
  private:
   HostDescriptor descriptor_;
   KeySource& keys_;
+  int deadline_ms_;
 };
 
 // A regular file opened for appending.
 class AppendedFile : public FileSink {
  public:
-  AppendedFile(int fd, KeySource& keys) : descriptor_(fd), keys_(keys) {}
+  AppendedFile(int fd, KeySource& keys, int deadline_ms)
+      : descriptor_(fd), keys_(keys), deadline_ms_(deadline_ms) {}
 
   std::uint64_t size() override {
     struct stat st;
     if (::fstat(descriptor_.fd(), &st) != 0) throw HostError(errno);
     return static_cast<std::uint64_t>(st.st_size);
   }
-  void append(std::uint8_t byte) override { write_one(descriptor_.fd(), byte, keys_); }
+  std::uint64_t append(std::uint8_t byte) override {
+    write_one(descriptor_.fd(), byte, keys_, deadline_ms_);
+    // Appending leaves the descriptor's offset just past the byte, wherever it landed.
+    const off_t end = ::lseek(descriptor_.fd(), 0, SEEK_CUR);
+    if (end < 0) throw HostError(errno);
+    return static_cast<std::uint64_t>(end);
+  }
   void sync() override {
     while (::fsync(descriptor_.fd()) != 0) {
       if (errno == EINTR) continue;
@@ -126,12 +134,13 @@ class AppendedFile : public FileSink {
  private:
   HostDescriptor descriptor_;
   KeySource& keys_;
+  int deadline_ms_;
 };
 
 // A path given by the user: written to as it is, a regular file appended to (created if need
 // be). A FIFO without a reader is a printer that is not there. Left non-blocking, so that a
 // write waits for room no longer than the deadline.
-std::unique_ptr<PrinterPort> open_path(const std::string& path, KeySource& keys) {
+std::unique_ptr<PrinterPort> open_path(const std::string& path, KeySource& keys, int deadline_ms) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NONBLOCK,
@@ -140,25 +149,25 @@ std::unique_ptr<PrinterPort> open_path(const std::string& path, KeySource& keys)
   if (fd < 0) throw HostError(errno);
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd, keys));
+    return std::make_unique<PrinterFile>(std::make_unique<AppendedFile>(fd, keys, deadline_ms));
   }
-  auto port = std::make_unique<DescriptorPrinter>(fd, keys);
+  auto port = std::make_unique<DescriptorPrinter>(fd, keys, deadline_ms);
   port->switch_to_raw();
   return port;
 }
 
 class HostPrinters : public PrinterPorts {
  public:
-  explicit HostPrinters(KeySource& keys) : keys_(keys) {}
+  HostPrinters(KeySource& keys, int deadline_ms) : keys_(keys), deadline_ms_(deadline_ms) {}
 
   std::unique_ptr<PrinterPort> open(int printer) override {
     if (printer < 1 || printer > 3) throw HostError(ENXIO);
     const std::string variable = "SCRIBOMETRIX_LPT" + std::to_string(printer);
     if (const char* setting = std::getenv(variable.c_str()); setting && *setting) {
       const std::string value = setting;
-      if (value == "lp") return open_spooler(std::nullopt);
-      if (value.rfind("lp:", 0) == 0) return open_spooler(value.substr(3));
-      return open_path(value, keys_);
+      if (value == "lp") return open_spooler(std::nullopt, keys_, deadline_ms_);
+      if (value.rfind("lp:", 0) == 0) return open_spooler(value.substr(3), keys_, deadline_ms_);
+      return open_path(value, keys_, deadline_ms_);
     }
     const std::string unit = std::to_string(printer - 1);
     for (const std::string& node : {"/dev/usb/lp" + unit, "/dev/lp" + unit}) {
@@ -169,7 +178,7 @@ class HostPrinters : public PrinterPorts {
         fd = ::open(node.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
       } while (fd < 0 && errno == EINTR);
       if (fd >= 0) {
-        auto port = std::make_unique<DescriptorPrinter>(fd, keys_);
+        auto port = std::make_unique<DescriptorPrinter>(fd, keys_, deadline_ms_);
         const int flags = ::fcntl(fd, F_GETFL);
         if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) throw HostError(errno);
         return port;
@@ -177,18 +186,19 @@ class HostPrinters : public PrinterPorts {
       // A node without its port behind it is no printer; try the next way.
       if (errno != ENXIO && errno != ENODEV && errno != ENOENT) throw HostError(errno);
     }
-    if (printer == 1) return open_spooler(std::nullopt);
+    if (printer == 1) return open_spooler(std::nullopt, keys_, deadline_ms_);
     throw HostError(ENXIO);
   }
 
  private:
   KeySource& keys_;
+  int deadline_ms_;
 };
 
 }  // namespace
 
-std::unique_ptr<PrinterPorts> make_host_printers(KeySource& keys) {
-  return std::make_unique<HostPrinters>(keys);
+std::unique_ptr<PrinterPorts> make_host_printers(KeySource& keys, int byte_deadline_ms) {
+  return std::make_unique<HostPrinters>(keys, byte_deadline_ms);
 }
 
 }  // namespace scribo

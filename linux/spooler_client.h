@@ -14,15 +14,20 @@ namespace scribo {
   X(cupsCancelJob2)                 \
   X(cupsCreateJob)                  \
   X(cupsDoRequest)                  \
+  X(cupsEncryption)                 \
   X(cupsFinishDocument)             \
   X(cupsFreeDests)                  \
   X(cupsGetNamedDest)               \
   X(cupsGetOption)                  \
+  X(cupsServer)                     \
   X(cupsSetPasswordCB2)             \
   X(cupsStartDocument)              \
   X(cupsUser)                       \
   X(cupsWriteRequestData)           \
   X(httpAssembleURIf)               \
+  X(httpClose)                      \
+  X(httpConnect2)                   \
+  X(httpSetTimeout)                 \
   X(ippAddString)                   \
   X(ippAddStrings)                  \
   X(ippDelete)                      \

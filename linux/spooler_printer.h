@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "host/key_source.h"
 #include "host/printer_port.h"
 
 namespace scribo {
@@ -17,6 +18,10 @@ namespace scribo {
 // A submission the spooler refuses is HostError(EIO, kFault), and the page stays held so that
 // it is submitted again in full, once, when its end is sent again or at close(); a job created
 // for it that the spooler holds without its document is withdrawn at once.
-std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue);
+// Every call to the spooler, at the open and at each submission, gives up after `deadline_ms`
+// or at a Ctrl+Break waiting in `keys`: HostError(EAGAIN), not ready.
+// While a refused page is held, a terminating signal that ends the program offers it once more.
+std::unique_ptr<PrinterPort> open_spooler(const std::optional<std::string>& queue, KeySource& keys,
+                                          int deadline_ms);
 
 }  // namespace scribo

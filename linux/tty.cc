@@ -27,13 +27,13 @@
 #include "linux/tty_keys.h"
 #include "linux/tty_term.h"
 #include "pc/ascii_text.h"
+#include "pc/program_name.h"
 #include "pc/screen_model.h"
 #include "posix/descriptor_io.h"
 #include "posix/process_ends.h"
 #include "posix/standard_output_posix.h"
 #include "terminal/framed_display.h"
 #include "terminal/terminal_renderer.h"
-#include "terminal/terminal_traits.h"
 
 namespace scribo {
 namespace {
@@ -142,8 +142,8 @@ void write_all(int fd, const char* p, std::size_t n) {
 // text ready for the screen it shows.
 class TerminalDisplay : public FramedDisplay {
  public:
-  TerminalDisplay(int fd, const TerminalTraits& traits, EchoPace pace)
-      : FramedDisplay(traits, pace), fd_(fd), traits_(traits) {}
+  TerminalDisplay(int fd, const TerminalProfile& profile, EchoPace pace)
+      : FramedDisplay(profile, pace), fd_(fd), profile_(profile) {}
 
   // A terminal that is not UTF-8: what it is sent for each code, from the first frame on.
   void use_glyphs(const GlyphTable& glyphs) { renderer().set_glyphs(glyphs); }
@@ -165,8 +165,9 @@ class TerminalDisplay : public FramedDisplay {
     // From the cursor's row down, as many line feeds as the window is high: the rows in use
     // scroll up into the scrollback and the window is left blank.
     text.append(static_cast<std::size_t>(rows), '\n');
-    text += "\x1b[H\x1b[?25l";
-    text += TerminalRenderer::take_over_modes(traits_);
+    text += "\x1b[H";
+    if (profile_.hides_cursor) text += "\x1b[?25l";
+    text += TerminalRenderer::take_over_modes(profile_);
     write_all(fd_, text.data(), text.size());
   }
 
@@ -200,7 +201,7 @@ class TerminalDisplay : public FramedDisplay {
   void begin_frame(std::string& frame) override {
     if (g_taken_again) {
       g_taken_again = 0;
-      frame += TerminalRenderer::take_over_modes(traits_, false);
+      frame += TerminalRenderer::take_over_modes(profile_, false);
     }
     if (g_resized) {
       g_resized = 0;
@@ -233,13 +234,16 @@ class TerminalDisplay : public FramedDisplay {
     hand_back_stale_ = false;
     hand_back_row_ = row;
     hand_back_column_ = column;
-    std::string text = "\x1b[r\x1b[0m\x1b[?7h";
-    text += TerminalRenderer::hand_back_modes(traits_, cursor_style_);
+    // Only what the terminal has: a scroll region, autowrap modes, a cursor that hides.
+    std::string text = profile_.scroll_region ? "\x1b[r\x1b[0m" : "\x1b[0m";
+    if (profile_.autowrap_modes) text += "\x1b[?7h";
+    text += TerminalRenderer::hand_back_modes(profile_, cursor_style_);
     text += "\x1b[";
     append_number(text, row);
     text += ';';
     append_number(text, column);
-    text += "H\x1b[?25h";
+    text += 'H';
+    if (profile_.hides_cursor) text += "\x1b[?25h";
     // Never cut: without the screen, the modes and the cursor are still handed back.
     hand_back_shows_ = shown.size() + text.size() <= HandBack::kTextBytes;
     if (hand_back_shows_) text.insert(0, shown);
@@ -251,7 +255,7 @@ class TerminalDisplay : public FramedDisplay {
   }
 
   int fd_;
-  TerminalTraits traits_;
+  TerminalProfile profile_;
   std::string cut_;  // the screen cut to a small window
   int hand_back_row_ = 0, hand_back_column_ = 0;
   bool hand_back_shows_ = false;  // the hand-back text holds a screen
@@ -274,16 +278,16 @@ int terminal_for(int fd, int access, bool& owned) {
 
 class TerminalHost : public ConsoleHost {
  public:
-  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected,
-               TerminalDescription description, EchoPace pace)
+  TerminalHost(int tty_fd, bool stdin_redirected, bool stdout_redirected, TerminalProfile profile,
+               EchoPace pace)
       : out_fd_(terminal_for(tty_fd, O_WRONLY, owns_out_)),
         in_fd_(terminal_for(tty_fd, O_RDONLY, owns_in_)),
         interactive_(!stdin_redirected && !stdout_redirected),
-        display_(out_fd_, description.traits, pace),
+        display_(out_fd_, profile, pace),
         terminal_keys_(in_fd_, open_event_pipe(), [this] { display_.redraw_after_resize(); }) {
     if (stdin_redirected) standard_input_ = std::make_unique<ByteStreamKeys>(STDIN_FILENO);
     terminal_keys_.on_cursor_style([this](int style) { display_.set_cursor_style(style); });
-    take_over(std::move(description.keys));
+    take_over(std::move(profile.keys));
   }
 
   ~TerminalHost() override {
@@ -408,21 +412,25 @@ class TerminalHost : public ConsoleHost {
 
 std::unique_ptr<ConsoleHost> make_terminal_host(int tty_fd, bool stdin_redirected,
                                                 bool stdout_redirected, EchoPace pace) {
-  TerminalDescription description = describe_terminal(tty_fd);
-  if (!description.addressable) {
+  TerminalProfile profile = describe_terminal(tty_fd);
+  if (!profile.addressable) {
     // Stopped before anything is sent: the screen would show as escape codes.
     const char* term = std::getenv("TERM");
-    std::string line = "scribometrix: the terminal \"";
+    std::string line(kProgramName);
+    line += ": the terminal \"";
     line += term != nullptr ? term : "";
+    line += "\" cannot place the cursor, so it cannot show the screen: run ";
+    line += kProgramName;
     line +=
-        "\" cannot place the cursor, so it cannot show the screen: run scribometrix in a "
-        "full-screen terminal, or headless with keys and screens on pipes "
-        "(printf ' essay.txt\\r\\r\\rsn' | scribometrix | cat)\n";
+        " in a full-screen terminal, or headless with keys and screens on pipes "
+        "(printf ' essay.txt\\r\\r\\rsn' | ";
+    line += kProgramName;
+    line += " | cat)\n";
     write_fully(STDERR_FILENO, line.data(), line.size());
     std::exit(1);
   }
   return std::make_unique<TerminalHost>(tty_fd, stdin_redirected, stdout_redirected,
-                                        std::move(description), pace);
+                                        std::move(profile), pace);
 }
 
 }  // namespace scribo

@@ -1,3 +1,5 @@
+// The charset a terminal is written and typed in: the locale's, or the terminal's own answer in
+// a C locale, with the glyphs and typed bytes of an 8-bit codeset.
 #pragma once
 
 #include <array>

@@ -2,6 +2,8 @@
 
 #include "linux/tty_keys.h"
 
+#include "posix/process_ends.h"
+
 #include <poll.h>
 #include <unistd.h>
 
@@ -82,8 +84,11 @@ void TerminalKeys::read_events() {
 }
 
 bool TerminalKeys::pump(int timeout_ms) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-  const nfds_t count = signal_fd_ >= 0 ? 2 : 1;
+  // The terminal, its events, and a terminating signal that waits for the program's end work:
+  // read_key() ends the program for that one.
+  pollfd fds[3] = {
+      {fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}, {deferred_end_descriptor(), POLLIN, 0}};
+  const nfds_t count = 3;
   bool got = false;
   const int ready = ::poll(fds, count, ended_ ? 0 : timeout_ms);
   if (ready > 0) {
@@ -93,7 +98,7 @@ bool TerminalKeys::pump(int timeout_ms) {
       ended_ = true;  // the terminal has gone away; what came before still counts
       take_keys(true);
     }
-    if (count == 2 && (fds[1].revents & POLLIN)) {
+    if (signal_fd_ >= 0 && (fds[1].revents & POLLIN)) {
       read_events();
       got = true;
     }
@@ -114,6 +119,7 @@ std::optional<Key> TerminalKeys::read_key() {
       keys_.pop_front();
       return key;
     }
+    end_if_signalled();
     if (ended_) return std::nullopt;
     int timeout = -1;
     if (decoder_.partial()) {

@@ -1,9 +1,10 @@
-// The traits and keys of a terminal as its terminfo entry describes them.
+// A terminal's profile as its terminfo entry describes it: colours, scroll region, keypad mode,
+// cursor colour and keys, with its family's quirks added.
 
 #include "linux/tty_term.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "terminal/named_keys.h"
 
@@ -51,14 +52,6 @@ constexpr std::pair<const char*, KeyName> kModifiedKeys[] = {
     {"kDC", KeyName::kDel},
 };
 
-// The keypad's editing keys in keypad-transmit mode where they come as its application-mode
-// sequences: the final byte of each `SS3` and the key.
-constexpr std::pair<char, KeyName> kKeypadEditingKeys[] = {
-    {'p', KeyName::kIns},  {'n', KeyName::kDel},  {'q', KeyName::kEnd},    {'r', KeyName::kDown},
-    {'s', KeyName::kPgDn}, {'t', KeyName::kLeft}, {'u', KeyName::kCentre}, {'v', KeyName::kRight},
-    {'w', KeyName::kHome}, {'x', KeyName::kUp},   {'y', KeyName::kPgUp},
-};
-
 // Only sequences that start with Esc and say more than Esc alone: a terminal that names a
 // control byte or a character as a key would change what typing means.
 void add_key(std::vector<std::pair<std::string, Key>>& keys, const std::string& sequence, Key key) {
@@ -84,49 +77,44 @@ std::vector<std::pair<std::string, Key>> entry_keys() {
   return keys;
 }
 
-bool starts_with(const char* term, const char* prefix) {
-  return term != nullptr && std::strncmp(term, prefix, std::strlen(prefix)) == 0;
+// What an entry without colours offers. It describes a plainer terminal than the xterm-like
+// ones whose entries leave out what they all do (autowrap modes, cursor styles): it is sent
+// only what its entry names.
+void only_what_the_entry_offers(TerminalProfile& profile) {
+  const auto has = [](const char* name) { return !capability(name).empty(); };
+  profile.hides_cursor = has("civis") && has("cnorm");
+  profile.autowrap_modes = has("rmam") && has("smam");
+  if (!has("Ss")) profile.cursor_shapes = CursorShapes::kTerminalsOwn;
+  profile.renditions = (has("bold") ? kBold : 0) | (has("smul") ? kUnderline : 0) |
+                       (has("blink") ? kBlink : 0) | (has("rev") ? kReverse : 0);
 }
 
 }  // namespace
 
-TerminalDescription describe_terminal(const char* term, const char* colorterm, int fd) {
-  TerminalDescription d;
-  int colours = -1;
-  bool scroll_region = true;  // every terminal worth drawing on has one
-  bool cursor_colour = false;
+TerminalProfile describe_terminal(const char* term, const char* colorterm, int fd) {
+  TerminalProfile profile;
   int error = 0;
-  if (term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK) {
-    colours = tigetnum(const_cast<char*>("colors"));
-    scroll_region = !capability("csr").empty();
-    d.addressable = !capability("cup").empty();
-    d.traits.keypad_on = capability("smkx");
-    d.traits.keypad_off = capability("rmkx");
+  const bool described = term != nullptr && *term != '\0' && setupterm(term, fd, &error) == OK;
+  // An entry without the capability has no colours; a terminal without an entry is an xterm.
+  profile.colours =
+      colour_mode(colorterm, described ? std::max(tigetnum(const_cast<char*>("colors")), 0) : -1);
+  if (described) {
+    if (profile.colours == ColourMode::kMonochrome) only_what_the_entry_offers(profile);
+    profile.scroll_region = !capability("csr").empty();
+    profile.addressable = !capability("cup").empty();
+    profile.keypad_on = capability("smkx");
+    profile.keypad_off = capability("rmkx");
     // Set only where it can be reset: rxvt-unicode takes OSC 12 but neither resets it (OSC
     // 112) nor says what it was, so its user's own cursor colour would be lost.
-    cursor_colour = !capability("Cs").empty() && !capability("Cr").empty();
-    d.keys = entry_keys();
+    profile.cursor_colour = !capability("Cs").empty() && !capability("Cr").empty();
+    profile.keys = entry_keys();
     del_curterm(cur_term);
   }
-  const TerminalTraits chosen = choose_traits(colorterm, term, colours, scroll_region);
-  d.traits.colours = chosen.colours;
-  d.traits.scroll_region = chosen.scroll_region;
-  d.traits.cursor_shapes = chosen.cursor_shapes;
-  d.traits.meta_sends_escape = chosen.meta_sends_escape;
-  d.traits.key_reports = chosen.key_reports;
-  d.traits.own_cursor_style = chosen.own_cursor_style;
-  if (terminal_requests(term).keypad_editing_keys) {
-    for (const auto& [final, key] : kKeypadEditingKeys) {
-      add_key(d.keys, std::string("\x1bO") + final, pc_key(key, 0));
-    }
-  }
-  // kitty takes a cursor colour and its reset, which its entry does not mention.
-  d.traits.cursor_colour = cursor_colour || starts_with(term, "xterm-kitty");
-  d.traits.ask_cursor_style = d.traits.cursor_shapes == CursorShapes::kDecscusr;
-  return d;
+  add_family_quirks(term, described, profile);
+  return profile;
 }
 
-TerminalDescription describe_terminal(int fd) {
+TerminalProfile describe_terminal(int fd) {
   return describe_terminal(std::getenv("TERM"), std::getenv("COLORTERM"), fd);
 }
 

@@ -85,7 +85,28 @@ void append_colour(std::string& out, bool& first, int pc, bool background, Colou
     case ColourMode::k8:
       append_param(out, first, (background ? 40 : 30) + kAnsiOfPc[pc & 7]);
       break;
+    case ColourMode::kMonochrome:
+      break;
   }
+}
+
+// A reset, then the renditions that `attr` looks like of those `offered`.
+void append_monochrome_sgr(std::string& out, int from, std::uint8_t to, unsigned offered) {
+  const unsigned look = monochrome_look(to).renditions & offered;
+  if (from >= 0 &&
+      look == (monochrome_look(static_cast<std::uint8_t>(from)).renditions & offered)) {
+    return;
+  }
+  out += "\x1b[0";
+  constexpr std::pair<unsigned, char> kParameters[] = {
+      {kBold, '1'}, {kUnderline, '4'}, {kBlink, '5'}, {kReverse, '7'}};
+  for (const auto& [rendition, parameter] : kParameters) {
+    if ((look & rendition) != 0) {
+      out += ';';
+      out += parameter;
+    }
+  }
+  out += 'm';
 }
 
 }  // namespace
@@ -111,8 +132,23 @@ int ansi_colour(int pc_colour) {
   return kAnsiOfPc[static_cast<std::size_t>(pc_colour) & 7];
 }
 
-void append_sgr(std::string& out, int from, std::uint8_t to, ColourMode mode) {
+MonochromeLook monochrome_look(std::uint8_t attr) {
+  const int fg = attr & 7, bg = (attr >> 4) & 7;
+  MonochromeLook look;
+  if (fg == 0 && bg != 7) return {.shown = false};
+  if (fg == 0) look.renditions |= kReverse;
+  if (fg == 1 && bg != 7) look.renditions |= kUnderline;
+  if ((attr & 8) != 0) look.renditions |= kBold;
+  if ((attr & 128) != 0) look.renditions |= kBlink;
+  return look;
+}
+
+void append_sgr(std::string& out, int from, std::uint8_t to, ColourMode mode, unsigned offered) {
   if (from == to) return;
+  if (mode == ColourMode::kMonochrome) {
+    append_monochrome_sgr(out, from, to, offered);
+    return;
+  }
   const bool fresh = from < 0;
   const int old_attr = fresh ? 0 : from;
   const int fg = to & 15, bg = (to >> 4) & 7;

@@ -4,8 +4,10 @@
 #include "posix/host_files_posix.h"
 #include "host/host_files.h"
 #include "pc/ascii_text.h"
+#include "pc/short_names.h"
 #include "posix/descriptor_io.h"
 #include "posix/host_descriptor.h"
+#include "posix/interrupted_reads.h"
 #include "posix/process_ends.h"
 #include "posix/read_ahead.h"
 
@@ -31,68 +33,12 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-// Characters a short name may hold, besides its one ".".
-bool short_name_character(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  if (b < 32 || b > 126) return false;
-  switch (c) {
-    case '"':
-    case '+':
-    case ',':
-    case ':':
-    case ';':
-    case '<':
-    case '=':
-    case '>':
-    case '[':
-    case ']':
-    case '|':
-    case '*':
-    case '?':
-    case '\\':
-    case '/':
-    case '.':
-      return false;
-    default:
-      return true;
-  }
-}
-
-// At most eight characters, then optionally "." and at most three.
-bool valid_short_name(std::string_view name) {
-  const std::size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  const std::string_view extension =
-      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
-  if (base.size() > 8 || extension.size() > 3) return false;
-  return std::all_of(base.begin(), base.end(), short_name_character) &&
-         std::all_of(extension.begin(), extension.end(), short_name_character);
-}
-
-// The first `count` allowed characters of `text`, in capitals; blanks are left out too.
-std::string allowed_prefix(std::string_view text, std::size_t count, bool keep_blanks) {
-  std::string out;
-  for (char c : text) {
-    if (out.size() == count) break;
-    if (short_name_character(c) && (keep_blanks || c != ' ')) out += capital(c);
-  }
-  return out;
-}
-
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (capital(a[i]) != capital(b[i])) return false;
   }
   return true;
-}
-
-std::string small_letters(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 int open_retrying(int dir, const char* name, int flags) {
@@ -142,20 +88,12 @@ std::optional<std::vector<std::string>> list_directory(int dir) {
 // a stem and an extension are numbered 1-9 in byte order.
 std::optional<std::string> long_name_of(const std::vector<std::string>& names,
                                         const std::string& component) {
-  std::map<std::pair<std::string, std::string>, int> counts;
+  std::map<AliasParts, int> counts;
   for (const std::string& name : names) {
     if (valid_short_name(name)) continue;
-    const std::size_t dot = name.rfind('.');
-    const std::string_view whole = name;
-    const std::string stem = allowed_prefix(whole.substr(0, dot), 6, /*keep_blanks=*/false);
-    const std::string extension =
-        dot == std::string::npos ? std::string()
-                                 : allowed_prefix(whole.substr(dot + 1), 3, /*keep_blanks=*/true);
-    const int n = ++counts[{stem, extension}];
-    if (n > 9) continue;
-    std::string alias = stem + '~' + static_cast<char>('0' + n);
-    if (!extension.empty()) alias += '.' + extension;
-    if (alias == component) return name;
+    const AliasParts parts = alias_parts(name);
+    const int n = ++counts[parts];
+    if (n <= kMostAliases && alias_name(parts, n) == component) return name;
   }
   return std::nullopt;
 }
@@ -201,21 +139,6 @@ std::optional<std::string> find_component(int dir, const std::string& component,
   return find_entry(dir, component.substr(0, n - 1), typed.substr(0, typed.size() - 1));
 }
 
-// Interrupted reads in a row after which a read gives up.
-constexpr int kMostInterruptedReads = 300;
-
-// Runs `read` (a read(2) or pread(2) of one request) until it is not interrupted: its count.
-// A file system that is interrupted on every read is as good as not ready.
-template <typename Read>
-std::size_t read_uninterrupted(Read read) {
-  for (int interrupted = 0;; ++interrupted) {
-    const ssize_t n = read();
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) throw HostError(errno);
-    if (interrupted == kMostInterruptedReads) throw HostError(ENOMEDIUM);
-  }
-}
-
 class PosixFile : public HostFile {
  public:
   PosixFile(int fd, bool device) : descriptor_(fd), device_(device) {}
@@ -224,7 +147,13 @@ class PosixFile : public HostFile {
   void switch_to_raw() override { descriptor_.switch_to_raw(); }
 
   std::size_t read(std::span<std::uint8_t> into) override {
-    return read_uninterrupted([&] { return ::read(descriptor_.fd(), into.data(), into.size()); });
+    InterruptedReads interrupted;
+    for (;;) {
+      const ssize_t n = ::read(descriptor_.fd(), into.data(), into.size());
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw HostError(errno);
+      interrupted.note();
+    }
   }
 
   void close() override { descriptor_.close(/*drain=*/false); }
@@ -234,15 +163,17 @@ class PosixFile : public HostFile {
   bool device_;
 };
 
-// A regular file, read at given positions: the read-ahead layer keeps its own position.
+// A regular file, read at given positions: the read-ahead layer keeps its own position, and
+// its own count of interrupted reads.
 class PosixPositionedFile : public PositionedFile {
  public:
   explicit PosixPositionedFile(int fd) : descriptor_(fd) {}
 
   std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    return read_uninterrupted([&] {
-      return ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
-    });
+    const ssize_t n =
+        ::pread(descriptor_.fd(), into.data(), into.size(), static_cast<off_t>(offset));
+    if (n < 0) throw HostError(errno);
+    return static_cast<std::size_t>(n);
   }
 
   std::uint64_t size() override {

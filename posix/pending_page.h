@@ -18,6 +18,29 @@ namespace scribo {
 // comes before that retry puts the end back.
 class PendingPage {
  public:
+  // Adds `byte`, and when it completes the page does `act` on it (a submission, a sync). When
+  // `act` fails, the page's end is given back before the failure goes on.
+  template <typename Act>
+  void add_then(std::uint8_t byte, Act act) {
+    if (!add(byte)) return;
+    try {
+      act();
+    } catch (const HostError&) {
+      give_back_end();
+      throw;
+    }
+  }
+  // At close: an end given back and not sent again goes with the rest.
+  void restore_end() {
+    if (!given_back_) return;
+    bytes_ += kPageEnd;
+    given_back_ = false;
+  }
+  const std::string& bytes() const { return bytes_; }
+  bool empty() const { return bytes_.empty(); }
+  void clear() { bytes_.clear(); }
+
+ private:
   // Adds `byte`; true when it completes the page. Running out of memory is a host failure.
   bool add(std::uint8_t byte) {
     given_back_ = false;
@@ -33,17 +56,6 @@ class PendingPage {
     bytes_.resize(bytes_.size() - kPageEnd.size());
     given_back_ = true;
   }
-  // At close: an end given back and not sent again goes with the rest.
-  void restore_end() {
-    if (!given_back_) return;
-    bytes_ += kPageEnd;
-    given_back_ = false;
-  }
-  const std::string& bytes() const { return bytes_; }
-  bool empty() const { return bytes_.empty(); }
-  void clear() { bytes_.clear(); }
-
- private:
   std::string bytes_;
   bool given_back_ = false;
 };

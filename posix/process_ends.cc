@@ -5,6 +5,7 @@
 #include "posix/descriptor_io.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "pc/program_name.h"
 
 namespace scribo {
 namespace {
@@ -69,7 +72,32 @@ void restore_kept_terminals() {
   }
 }
 
+// End work, the signal that waits for it to be done, and the pipe that wakes a wait for it.
+std::atomic<EndWork*> g_end_work{nullptr};
+std::atomic<int> g_waiting_signal{0};
+int g_end_pipe[2] = {-1, -1};
+std::atomic<int> g_end_pipe_in{-1};  // published once the pipe is made
+
+static_assert(std::atomic<EndWork*>::is_always_lock_free);
+
+void install_terminating_handler(int sig);
+
 void on_terminating_signal(int sig) {
+  int expected = 0;
+  if (!is_fault(sig) && g_end_work.load() != nullptr &&
+      g_waiting_signal.compare_exchange_strong(expected, sig)) {
+    // The main flow ends the program once it has done the end work; a second signal ends it
+    // at once.
+    const int saved = errno;
+    install_terminating_handler(sig);
+    const int in = g_end_pipe_in.load();
+    if (in >= 0) {
+      const char wake = 'E';
+      [[maybe_unused]] const ssize_t n = ::write(in, &wake, 1);
+    }
+    errno = saved;
+    return;
+  }
   hand_back_terminals();
   // SA_RESETHAND has put the default action back; the signal, unblocked, now ends the program.
   sigset_t set;
@@ -83,15 +111,34 @@ void hand_back_at_exit() {
   hand_back_terminals();
 }
 
-void end_by_signal_after_hand_back(int sig) {
-  struct sigaction current {};
-  if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+void install_terminating_handler(int sig) {
   struct sigaction action {};
   action.sa_handler = on_terminating_signal;
   // Nothing else comes between the hand-back and the end.
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_RESETHAND;
   ::sigaction(sig, &action, nullptr);
+}
+
+void end_by_signal_after_hand_back(int sig) {
+  struct sigaction current {};
+  if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
+  install_terminating_handler(sig);
+}
+
+// Ends the program by `sig`, with its default action, once the terminals are handed back.
+[[noreturn]] void end_by(int sig) {
+  hand_back_terminals();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(sig, &default_action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
 }
 
 void open_closed_standard_descriptors() {
@@ -146,6 +193,43 @@ void hand_back_terminals() {
   errno = saved;
 }
 
+void set_end_work(EndWork* work) {
+  if (work != nullptr && g_end_pipe_in.load() < 0 &&
+      ::pipe2(g_end_pipe, O_NONBLOCK | O_CLOEXEC) == 0) {
+    g_end_pipe_in.store(g_end_pipe[1]);
+  }
+  g_end_work.store(work);
+}
+
+void clear_end_work(EndWork* work) {
+  EndWork* expected = work;
+  g_end_work.compare_exchange_strong(expected, nullptr);
+}
+
+int deferred_end_descriptor() {
+  return g_end_pipe_in.load() >= 0 ? g_end_pipe[0] : -1;
+}
+
+void end_if_signalled() {
+  const int sig = g_waiting_signal.load();
+  if (sig == 0) return;
+  if (EndWork* work = g_end_work.exchange(nullptr)) work->at_end();
+  end_by(sig);
+}
+
+void wait_readable_or_end(int fd) {
+  const int end_fd = deferred_end_descriptor();
+  if (end_fd < 0) return;
+  for (;;) {
+    end_if_signalled();
+    pollfd watched[2] = {{fd, POLLIN, 0}, {end_fd, POLLIN, 0}};
+    const int ready = ::poll(watched, 2, -1);
+    if (ready < 0 && errno != EINTR) return;  // the read finds out what is wrong
+    if (ready > 0 && watched[0].revents != 0) break;
+  }
+  end_if_signalled();
+}
+
 TerminatingSignalsHeld::TerminatingSignalsHeld() {
   sigset_t held;
   sigemptyset(&held);
@@ -162,22 +246,10 @@ TerminatingSignalsHeld::~TerminatingSignalsHeld() {
 }
 
 void stop_on_standard_output_failure(int error) {
-  if (error == EPIPE) {
-    hand_back_terminals();
-    // SIGPIPE is ignored for the printers' sake; its default action now ends the program.
-    struct sigaction default_action {};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    ::sigaction(SIGPIPE, &default_action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGPIPE);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGPIPE);
-    ::_exit(128 + SIGPIPE);
-  }
+  // SIGPIPE is ignored for the printers' sake; its default action now ends the program.
+  if (error == EPIPE) end_by(SIGPIPE);
   const std::string line =
-      std::string("scribometrix: standard output: ") + std::strerror(error) + "\n";
+      std::string(kProgramName) + ": standard output: " + std::strerror(error) + "\n";
   write_fully(STDERR_FILENO, line.data(), line.size());
   hand_back_terminals();
   ::_exit(1);

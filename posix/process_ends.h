@@ -43,6 +43,34 @@ class TerminatingSignalsHeld {
   sigset_t before_;
 };
 
+// Work the program must do in its main flow when a terminating signal ends it, which the signal
+// handler itself may not (offering a page the spooler refused once more).
+class EndWork {
+ public:
+  virtual void at_end() noexcept = 0;
+
+ protected:
+  ~EndWork() = default;
+};
+
+// While `work` is set, a terminating signal (a fault aside) does not end the program at once:
+// it waits, and the next wait that looks (end_if_signalled) does `work`, hands every terminal
+// back and ends the program by that signal. A second signal ends it at once. `work` must stay
+// alive until it is cleared.
+void set_end_work(EndWork* work);
+// Forgets `work` when it is the one set.
+void clear_end_work(EndWork* work);
+// For waits that may last: a descriptor that becomes readable once a terminating signal waits
+// to end the program; -1 while end work was never set.
+int deferred_end_descriptor();
+// When a terminating signal waits to end the program: does the end work, hands every terminal
+// back and ends the program by that signal. Otherwise nothing.
+void end_if_signalled();
+// Before a read of `fd` that waits for a key: waits until `fd` is readable, and ends the program
+// as end_if_signalled() does when a terminating signal comes first. Returns at once while end
+// work was never set.
+void wait_readable_or_end(int fd);
+
 // Standard output can no longer be written (headless mode, the command line). The terminals are
 // handed back; then, when its reader has gone (EPIPE), the program ends quietly by SIGPIPE, as
 // cat does; after any other failure it says so on standard error ("scribometrix: standard

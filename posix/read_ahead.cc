@@ -1,6 +1,12 @@
+// Serving a channel's 512-byte requests from large blocks read ahead, and going back to its own
+// requests where a read ahead does not hold.
+
 #include "posix/read_ahead.h"
 
+#include "posix/interrupted_reads.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -26,7 +32,7 @@ class ReadAheadFile final : public HostFile {
       position_ += n;
       return n;
     }
-    const std::size_t n = file_->read_at(position_, into);
+    const std::size_t n = read_as_asked(into);
     position_ += n;
     return n;
   }
@@ -42,8 +48,18 @@ class ReadAheadFile final : public HostFile {
       if (!block_) return go_on_as_asked();
     }
     std::size_t n;
+    for (;;) {
+      try {
+        n = file_->read_at(position_, std::span(block_.get(), block_bytes_));
+        break;
+      } catch (const HostError& e) {
+        if (e.error() != EINTR) return go_on_as_asked();
+        // Past the bound this request fails here, as the same bytes asked 512 at a time would.
+        interrupted_.note();
+      }
+    }
+    interrupted_.end_row();
     try {
-      n = file_->read_at(position_, std::span(block_.get(), block_bytes_));
       // A short read is the end only where the file ends now; before it, a failing stretch of
       // the medium or a file system that hands out less: what it gives is not the requests'.
       if (n < block_bytes_ && position_ + n < file_->size()) return go_on_as_asked();
@@ -55,7 +71,25 @@ class ReadAheadFile final : public HostFile {
     return n != 0;
   }
 
+  // The request as it is asked, tried again while it is interrupted.
+  std::size_t read_as_asked(std::span<std::uint8_t> into) {
+    for (;;) {
+      try {
+        const std::size_t n = file_->read_at(position_, into);
+        interrupted_.end_row();
+        return n;
+      } catch (const HostError& e) {
+        if (e.error() != EINTR) {
+          interrupted_.end_row();
+          throw;
+        }
+        interrupted_.note();
+      }
+    }
+  }
+
   bool go_on_as_asked() {
+    interrupted_.end_row();
     as_asked_ = true;
     held_ = next_ = 0;
     return true;
@@ -68,6 +102,7 @@ class ReadAheadFile final : public HostFile {
   std::size_t next_ = 0;                   // the next of them to hand out
   std::uint64_t position_ = 0;             // the file position of the next byte handed out
   bool as_asked_ = false;                  // for the rest of the file, no more reading ahead
+  InterruptedReads interrupted_;
 };
 
 }  // namespace

@@ -12,6 +12,11 @@
 #include "posix/process_ends.h"
 #include "terminal/echo_pace.h"
 
+// Defined by nothing in the program: a library that a whole-program test preloads may define it
+// to give the printers a short deadline, so that the test of a stalled printer need not wait out
+// the real one. A preloaded library can change anything the program does; this adds no way in.
+extern "C" int scribo_printer_deadline_ms() __attribute__((weak));
+
 int main(int argc, char* argv[]) {
   scribo::start_process();  // first: before anything opens a descriptor
   if (argc > 1) {
@@ -19,7 +24,9 @@ int main(int argc, char* argv[]) {
   }
   auto host = scribo::make_console_host(scribo::kWatchedEcho);
   // A printer's wait gives way to a Ctrl+Break that the answer after it would take.
-  auto printers = scribo::make_host_printers(host->line_keys());
+  const int deadline_ms =
+      scribo_printer_deadline_ms ? scribo_printer_deadline_ms() : scribo::kByteDeadlineMs;
+  auto printers = scribo::make_host_printers(host->line_keys(), deadline_ms);
   // Drive C: is the host's file system, from the working directory.
   auto files = scribo::make_posix_file_system();
   return scribo::run_on_host(*host, *files, *printers);

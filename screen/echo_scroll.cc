@@ -214,40 +214,52 @@ int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
 
 #endif
 
-}  // namespace
-
 // On row 24 every line end scrolls. A stretch of glyphs, tabs and line ends (10 and 13, each
 // fitted) up to the next other acting code is then a list of lines, the first starting at the
 // cursor's column and the others in column 1, and perhaps a last part without a line end. In a
 // line, position p is on the line's row p / 80, column p % 80 + 1; a tab at position q writes
 // blanks up to the next multiple of 8 (80, the wrap position, is one). A line that reaches
-// position q takes 1 + q / 80 line ends; the last part, (q - 1) / 80. Only the rows still in the
-// text window afterwards are written; the others would scroll out unseen.
-int Console::scroll_through(const std::uint8_t* bytes, int n) {
-  constexpr int kColumns = ScreenModel::kColumns;
-  constexpr int kRows = ScreenModel::kWindowRows;
-  static_assert(StretchMarks::kWords * 64 >= kScrollPiece, "a stretch's marks fit");
-  StretchMarks marks;
-  const std::uint64_t* ends = marks.ends;
-  const int stop = mark_stretch(bytes, n, marks);
-  if (stop == 0) return 0;
-  const int start_column = model_.cursor_column - 1;  // 0-80
-  int words = (stop + 63) / 64;
-  const bool tabs = marks.tabs_seen != 0;
+// position q takes 1 + q / 80 line ends; the last part, (q - 1) / 80.
+constexpr int kColumns = ScreenModel::kColumns;
+constexpr int kRows = ScreenModel::kWindowRows;
+
+// The lines of a stretch, read from its marks: where they end and the positions they reach.
+class StretchLines {
+ public:
+  StretchLines(const StretchMarks& marks, int stop, int start_column)
+      : stop(stop),
+        start_column(start_column),
+        tabs(marks.tabs_seen != 0),
+        words(marks_words(marks, stop)),
+        last(words == 0 ? -1 : 64 * words - 1 - std::countl_zero(marks.ends[words - 1])),
+        marks_(marks) {}
+
+  const int stop;          // the stretch's bytes
+  const int start_column;  // the first line's start: the cursor's column less one, 0-80
+  const bool tabs;         // whether any tab is marked
+  const int words;         // the words of marks up to the last line end
+  const int last;          // the last line end, or -1
+
+  const std::uint64_t* ends() const { return marks_.ends; }
+  int end_count() const { return marks_.end_count; }
+  // The position a line after the line end at `end` (-1: none) starts at.
+  int start_after(int end) const { return end < 0 ? start_column : 0; }
+  bool has_tail() const { return stop > last + 1; }
 
   // The first tab in bytes[from, to), or `to`.
-  auto next_tab = [&](int from, int to) __attribute__((always_inline)) {
+  __attribute__((always_inline)) int next_tab(int from, int to) const {
     if (!tabs || from >= to) return to;
     int w = from / 64;
-    std::uint64_t bits = marks.tabs[w] & (~std::uint64_t{0} << (from % 64));
+    std::uint64_t bits = marks_.tabs[w] & (~std::uint64_t{0} << (from % 64));
     while (bits == 0) {
       if (64 * ++w >= to) return to;
-      bits = marks.tabs[w];
+      bits = marks_.tabs[w];
     }
     return std::min(to, 64 * w + std::countr_zero(bits));
-  };
+  }
+
   // The position after bytes[from, to), started at position q.
-  auto reach = [&](int from, int to, int q) __attribute__((always_inline)) {
+  __attribute__((always_inline)) int reach(int from, int to, int q) const {
     for (;;) {
       const int at = next_tab(from, to);
       q += at - from;
@@ -255,16 +267,45 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
       q = (q / 8 + 1) * 8;
       from = at + 1;
     }
-  };
+  }
 
-  while (words > 0 && ends[words - 1] == 0) --words;
-  const int last = words == 0 ? -1 : 64 * words - 1 - std::countl_zero(ends[words - 1]);
+  // The last line end before `at`, or -1.
+  int end_before(int at) const {
+    int w = at / 64;
+    std::uint64_t bits = marks_.ends[w] & ((std::uint64_t{1} << (at % 64)) - 1);
+    while (bits == 0) {
+      if (w == 0) return -1;
+      bits = marks_.ends[--w];
+    }
+    return 64 * w + 63 - std::countl_zero(bits);
+  }
+
+ private:
+  // The words of marks up to the last that holds a line end.
+  static int marks_words(const StretchMarks& marks, int stop) {
+    int words = (stop + 63) / 64;
+    while (words > 0 && marks.ends[words - 1] == 0) --words;
+    return words;
+  }
+
+  const StretchMarks& marks_;
+};
+
+// What a stretch's lines scroll the window by.
+struct LineCount {
+  int line_ends;   // all of them, the rows that long lines add included
+  int tail_rows;   // those that the last part, after the last line end, adds
+  int tail_reach;  // the position after the last part
+};
+
+LineCount count_line_ends(const StretchLines& lines) {
+  const std::uint64_t* ends = lines.ends();
   int line_ends = 0;
-  if (tabs) {
-    for (int w = 0, previous = -1; w < words; ++w) {
+  if (lines.tabs) {
+    for (int w = 0, previous = -1; w < lines.words; ++w) {
       for (std::uint64_t bits = ends[w]; bits != 0; bits &= bits - 1) {
         const int at = 64 * w + std::countr_zero(bits);
-        line_ends += 1 + reach(previous + 1, at, previous < 0 ? start_column : 0) / kColumns;
+        line_ends += 1 + lines.reach(previous + 1, at, lines.start_after(previous)) / kColumns;
         previous = at;
       }
     }
@@ -274,8 +315,8 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
     // `carry` is the glyphs since the last line end, up to the word's start; the first line
     // starts at the cursor's column. Prose has a line end in most words but not all: the
     // words without one take the same steps, so the loop has no branch to mispredict.
-    line_ends = marks.end_count;
-    for (int w = 0, carry = start_column; w < words; ++w) {
+    line_ends = lines.end_count();
+    for (int w = 0, carry = lines.start_column; w < lines.words; ++w) {
       const std::uint64_t bits = ends[w];
       const int length = carry + std::countr_zero(bits);  // 64 more in a word without an end
       if ((bits != 0) & (length >= kColumns)) [[unlikely]]
@@ -283,30 +324,59 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
       carry = bits != 0 ? std::countl_zero(bits) : carry + 64;
     }
   }
-  const int tail_column = last < 0 ? start_column : 0;
-  const int tail_reach = reach(last + 1, stop, tail_column);
-  const int tail_rows = stop > last + 1 ? (tail_reach - 1) / kColumns : 0;
-  line_ends += tail_rows;
-  model_.scroll_window_by(line_ends, model_.attr);
+  const int tail_reach = lines.reach(lines.last + 1, lines.stop, lines.start_after(lines.last));
+  const int tail_rows = lines.has_tail() ? (tail_reach - 1) / kColumns : 0;
+  return {line_ends + tail_rows, tail_rows, tail_reach};
+}
 
+// Writes the rows of a stretch's lines that are still in the text window once it has scrolled
+// by the stretch's line ends; the others would scroll out unseen.
+class RowWriter {
+ public:
+  RowWriter(ScreenModel& model, const std::uint8_t* bytes, const StretchLines& lines,
+            const LineCount& count)
+      : model_(model), bytes_(bytes), lines_(lines), count_(count) {}
+
+  // Back from the last line while its rows can still be in the window: a line ending `v_end`
+  // line ends in, counting its own, has its rows up to v_end - 1, shown from line_ends - 23 on.
+  void put_lines() {
+    const int line_ends = count_.line_ends;
+    int v_end = line_ends - count_.tail_rows;
+    for (int end = lines_.last; end >= 0 && v_end > line_ends - (kRows - 1);) {
+      const int previous = lines_.end_before(end);
+      const int column = lines_.start_after(previous);
+      v_end -= 1 + lines_.reach(previous + 1, end, column) / kColumns;
+      put_line(previous + 1, end, column, v_end);
+      end = previous;
+    }
+    if (lines_.has_tail()) {
+      put_line(lines_.last + 1, lines_.stop, lines_.start_after(lines_.last),
+               line_ends - count_.tail_rows);
+    }
+  }
+
+ private:
   // Position p of a line that starts `v` line ends in lands `line_ends - v - p / 80` line ends
   // before the end: on row 24 minus that. Rows above row 1 are gone.
-  auto row_of = [&](int v, int p) { return kRows - (line_ends - v - p / kColumns); };
-  auto put_glyphs = [&](int from, int length, int p, int v) __attribute__((always_inline)) {
+  int row_of(int v, int p) const { return kRows - (count_.line_ends - v - p / kColumns); }
+
+  __attribute__((always_inline)) void put_glyphs(int from, int length, int p, int v) {
     for (int k = 0; k < length;) {
       const int chunk = std::min(length - k, kColumns - p % kColumns);
       if (const int row = row_of(v, p); row >= 1) {
-        put_cells(model_.cells_to_write(row, p % kColumns + 1, chunk), bytes + from + k, chunk,
+        put_cells(model_.cells_to_write(row, p % kColumns + 1, chunk), bytes_ + from + k, chunk,
                   model_.attr);
       }
       p += chunk;
       k += chunk;
     }
-  };
-  auto put_line = [&](int from, int to, int p, int v) __attribute__((always_inline)) {
-    if (!tabs) return put_glyphs(from, to - from, p, v);
+  }
+
+  // The line bytes[from, to), started at position p, `v` line ends in.
+  __attribute__((always_inline)) void put_line(int from, int to, int p, int v) {
+    if (!lines_.tabs) return put_glyphs(from, to - from, p, v);
     for (;;) {
-      const int at = next_tab(from, to);
+      const int at = lines_.next_tab(from, to);
       put_glyphs(from, at - from, p, v);
       p += at - from;
       if (at == to) return;
@@ -319,34 +389,29 @@ int Console::scroll_through(const std::uint8_t* bytes, int n) {
       p += blanks;
       from = at + 1;
     }
-  };
+  }
 
-  // Back from the last line while its rows can still be in the window: a line ending `v_end`
-  // line ends in, counting its own, has its rows up to v_end - 1, shown from line_ends - 23 on.
-  auto end_before = [&ends](int at) {
-    int w = at / 64;
-    std::uint64_t bits = ends[w] & ((std::uint64_t{1} << (at % 64)) - 1);
-    while (bits == 0) {
-      if (w == 0) return -1;
-      bits = ends[--w];
-    }
-    return 64 * w + 63 - std::countl_zero(bits);
-  };
-  int v_end = line_ends - tail_rows;
-  for (int end = last; end >= 0 && v_end > line_ends - (kRows - 1);) {
-    const int previous = end_before(end);
-    const int column = previous < 0 ? start_column : 0;
-    v_end -= 1 + reach(previous + 1, end, column) / kColumns;
-    put_line(previous + 1, end, column, v_end);
-    end = previous;
-  }
-  if (stop > last + 1) {
-    put_line(last + 1, stop, tail_column, line_ends - tail_rows);
-    model_.cursor_column = (tail_reach - 1) % kColumns + 2;
-  } else {
-    model_.cursor_column = 1;
-  }
-  note_changes(stop + kColumns * std::min(line_ends, kRows));
+  ScreenModel& model_;
+  const std::uint8_t* bytes_;
+  const StretchLines& lines_;
+  const LineCount& count_;
+};
+
+}  // namespace
+
+// The stretch's line ends are counted, the window scrolled by them in one step, and only then
+// are the rows still in it written.
+int Console::scroll_through(const std::uint8_t* bytes, int n) {
+  static_assert(StretchMarks::kWords * 64 >= kScrollPiece, "a stretch's marks fit");
+  StretchMarks marks;
+  const int stop = mark_stretch(bytes, n, marks);
+  if (stop == 0) return 0;
+  const StretchLines lines(marks, stop, model_.cursor_column - 1);
+  const LineCount count = count_line_ends(lines);
+  model_.scroll_window_by(count.line_ends, model_.attr);
+  RowWriter(model_, bytes, lines, count).put_lines();
+  model_.cursor_column = lines.has_tail() ? (count.tail_reach - 1) % kColumns + 2 : 1;
+  note_changes(stop + kColumns * std::min(count.line_ends, kRows));
   return stop;
 }
 

@@ -6,8 +6,8 @@
 
 namespace scribo {
 
-FramedDisplay::FramedDisplay(const TerminalTraits& traits, EchoPace pace)
-    : renderer_(traits), pacer_(pace, TerminalRenderer::kFrameSeconds) {
+FramedDisplay::FramedDisplay(const TerminalProfile& profile, EchoPace pace)
+    : renderer_(profile), pacer_(pace, TerminalRenderer::kFrameSeconds) {
   frame_.reserve(64 * 1024);
 }
 

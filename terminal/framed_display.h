@@ -7,8 +7,8 @@
 
 #include "host/display.h"
 #include "terminal/echo_pace.h"
+#include "terminal/terminal_profile.h"
 #include "terminal/terminal_renderer.h"
-#include "terminal/terminal_traits.h"
 
 namespace scribo {
 
@@ -41,7 +41,7 @@ class FramedDisplay : public Display {
   static double seconds_now();
 
  protected:
-  FramedDisplay(const TerminalTraits& traits, EchoPace pace);
+  FramedDisplay(const TerminalProfile& profile, EchoPace pace);
 
   // Draws the latest screen again, if there is one yet.
   void redraw() {

@@ -37,52 +37,48 @@ constexpr TildeKey kTildeKeys[] = {
     {32, kF8, kShift}, {33, kF9, kShift}, {34, kF10, kShift},
 };
 
-// Final bytes of `CSI` and `SS3` key sequences.
+// Final bytes of `CSI` and `SS3` key sequences: the key, and the modifiers it is held with
+// after each introducer, or kNotSent where that introducer never ends with the byte. rxvt sends
+// the arrows with Shift as `CSI a` to `CSI d`, and with Ctrl as `SS3 a` to `SS3 d`.
+constexpr std::uint8_t kNotSent = 0xFF;
+
 struct FinalKey {
   std::uint8_t final;
   KeyName key;
-  std::uint8_t mods;
+  std::uint8_t csi_mods, ss3_mods;
 };
 
-constexpr FinalKey kCsiFinals[] = {
-    {'A', kUp, 0},
-    {'B', kDown, 0},
-    {'C', kRight, 0},
-    {'D', kLeft, 0},
-    {'H', kHome, 0},
-    {'F', kEnd, 0},
-    {'E', kCentre, 0},
-    {'G', kCentre, 0},
-    {'P', kF1, 0},
-    {'Q', kF2, 0},
-    {'R', kF3, 0},
-    {'S', kF4, 0},
-    {'Z', kBackTab, 0},
-    // rxvt: Shift with the arrows.
-    {'a', kUp, kShift},
-    {'b', kDown, kShift},
-    {'c', kRight, kShift},
-    {'d', kLeft, kShift},
+constexpr FinalKey kFinalKeys[] = {
+    {'A', kUp, 0, 0},
+    {'B', kDown, 0, 0},
+    {'C', kRight, 0, 0},
+    {'D', kLeft, 0, 0},
+    {'H', kHome, 0, 0},
+    {'F', kEnd, 0, 0},
+    {'E', kCentre, 0, 0},
+    {'G', kCentre, 0, kNotSent},
+    {'P', kF1, 0, 0},
+    {'Q', kF2, 0, 0},
+    {'R', kF3, 0, 0},
+    {'S', kF4, 0, 0},
+    {'Z', kBackTab, 0, kNotSent},
+    {'a', kUp, kShift, kCtrl},
+    {'b', kDown, kShift, kCtrl},
+    {'c', kRight, kShift, kCtrl},
+    {'d', kLeft, kShift, kCtrl},
 };
 
-constexpr FinalKey kSs3Finals[] = {
-    {'A', kUp, 0},
-    {'B', kDown, 0},
-    {'C', kRight, 0},
-    {'D', kLeft, 0},
-    {'H', kHome, 0},
-    {'F', kEnd, 0},
-    {'E', kCentre, 0},
-    {'P', kF1, 0},
-    {'Q', kF2, 0},
-    {'R', kF3, 0},
-    {'S', kF4, 0},
-    // rxvt: Ctrl with the arrows.
-    {'a', kUp, kCtrl},
-    {'b', kDown, kCtrl},
-    {'c', kRight, kCtrl},
-    {'d', kLeft, kCtrl},
-};
+// The key that `final` ends after `CSI` (or after `SS3`), held with `mods` besides what the
+// byte itself says; none when the introducer never ends with it.
+std::optional<Key> final_key(std::uint8_t final, bool ss3, int mods) {
+  for (const FinalKey& f : kFinalKeys) {
+    if (f.final != final) continue;
+    const std::uint8_t own = ss3 ? f.ss3_mods : f.csi_mods;
+    if (own == kNotSent) return std::nullopt;
+    return pc_key(f.key, mods | own);
+  }
+  return std::nullopt;
+}
 
 // `SS3` from the numeric keypad in application mode: the character each key types.
 struct KeypadKey {
@@ -291,10 +287,7 @@ std::optional<Key> csi_key(const Params& p, std::uint8_t final, int extra) {
     case 'u':
       return character_key(p.value[0], mods);
     default:
-      for (const FinalKey& f : kCsiFinals) {
-        if (f.final == final) return named_key(f.key, mods | f.mods);
-      }
-      return std::nullopt;
+      return final_key(final, false, mods);
   }
 }
 
@@ -333,9 +326,7 @@ DecodedKey ss3(std::span<const std::uint8_t> b, std::size_t at, bool complete, i
   const std::uint8_t f = b[i];
   if (f < 0x20 || f > 0x7E) return swallow(i);
   const int mods = (digits > 1 ? static_cast<int>((digits - 1) & 15) : 0) | extra;
-  for (const FinalKey& k : kSs3Finals) {
-    if (k.final == f) return give(i + 1, named_key(k.key, mods | k.mods));
-  }
+  if (const std::optional<Key> key = final_key(f, true, mods)) return give(i + 1, *key);
   for (const KeypadKey& k : kKeypadKeys) {
     if (k.final == f) return give(i + 1, character_key(static_cast<std::uint8_t>(k.typed), mods));
   }

@@ -1,3 +1,5 @@
+// The keys that terminals send as escape sequences rather than as characters, shared by the key
+// decoder and the terminfo entry's keys: their names, modifier bits and PC keys.
 #pragma once
 
 #include <cstdint>

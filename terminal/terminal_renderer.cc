@@ -8,6 +8,7 @@
 
 #include "pc/ascii_text.h"
 #include "pc/cp437.h"
+#include "pc/palette.h"
 
 namespace scribo {
 namespace {
@@ -34,29 +35,29 @@ void TerminalRenderer::set_size(int columns, int rows) {
   cursor_shape_ = -1;
 }
 
-std::string TerminalRenderer::take_over_modes(const TerminalTraits& traits, bool first) {
-  std::string out = traits.keypad_on;
-  if (traits.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
-  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
-  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
+std::string TerminalRenderer::take_over_modes(const TerminalProfile& profile, bool first) {
+  std::string out = profile.keypad_on;
+  if (profile.meta_sends_escape) out += "\x1b[?1036s\x1b[?1036h";
+  if (profile.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4;1m";
+  if (profile.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[>1u";
   // The cursor in the text grey, as the PC draws it: in a terminal's own cursor colour it may
   // hardly show on the blue.
-  if (traits.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
-  if (first && traits.ask_cursor_style) out += "\x1bP$q q\x1b\\";
+  if (profile.cursor_colour) out += "\x1b]12;rgb:aa/aa/aa\a";
+  if (first && profile.ask_cursor_style) out += "\x1bP$q q\x1b\\";
   return out;
 }
 
-std::string TerminalRenderer::hand_back_modes(const TerminalTraits& traits, int cursor_style) {
-  std::string out = traits.keypad_off;
-  if (traits.meta_sends_escape) out += "\x1b[?1036r";
-  if (traits.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
-  if (traits.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
-  if (traits.cursor_colour) out += "\x1b]112\a";
-  if (traits.cursor_shapes == CursorShapes::kLinuxConsole) {
+std::string TerminalRenderer::hand_back_modes(const TerminalProfile& profile, int cursor_style) {
+  std::string out = profile.keypad_off;
+  if (profile.meta_sends_escape) out += "\x1b[?1036r";
+  if (profile.key_reports == KeyReports::kModifyOtherKeys) out += "\x1b[>4m";
+  if (profile.key_reports == KeyReports::kKittyKeyboard) out += "\x1b[<u";
+  if (profile.cursor_colour) out += "\x1b]112\a";
+  if (profile.cursor_shapes == CursorShapes::kLinuxConsole) {
     out += "\x1b[?0c";
-  } else {
+  } else if (profile.cursor_shapes == CursorShapes::kDecscusr) {
     out += "\x1b[";
-    append_number(out, cursor_style >= 0 ? cursor_style : traits.own_cursor_style);
+    append_number(out, cursor_style >= 0 ? cursor_style : profile.own_cursor_style);
     out += " q";
   }
   return out;
@@ -80,15 +81,16 @@ std::pair<int, int> TerminalRenderer::render_cut_to_window(const ScreenModel& sc
   const int first = std::max(1, end - window_rows + 1);
   const int shown_rows = std::min(window_rows, ScreenModel::kRows - first + 1);
   const int shown_columns = std::clamp(columns_, 1, ScreenModel::kColumns);
-  out += "\x1b[0m\x1b[H\x1b[2J\x1b[?7l";
+  out += "\x1b[0m\x1b[H\x1b[2J";
+  if (profile_.autowrap_modes) out += "\x1b[?7l";
   int sgr = -1;
   for (int k = 0; k < shown_rows; ++k) {
     const Cell* cells = screen.row(first + k);
     append_cup(out, k + 1, 1);
     for (int c = 0; c < shown_columns; ++c) {
-      append_sgr(out, sgr, cells[c].attr, traits_.colours);
+      append_sgr(out, sgr, cells[c].attr, profile_.colours, profile_.renditions);
       sgr = cells[c].attr;
-      out += (*glyphs_)[cells[c].ch];
+      out += glyph(cells[c]);
     }
   }
   out += "\x1b[0m";
@@ -112,7 +114,7 @@ void TerminalRenderer::skip_to(const Cell* cells, int row, int column, std::stri
     bool same_colours = true;
     for (int c = cursor_column_; c < column; ++c) same_colours &= cells[c - 1].attr == sgr_;
     if (same_colours) {
-      for (int c = cursor_column_; c < column; ++c) out += (*glyphs_)[cells[c - 1].ch];
+      for (int c = cursor_column_; c < column; ++c) out += glyph(cells[c - 1]);
       cursor_column_ = column;
       return;
     }
@@ -120,8 +122,15 @@ void TerminalRenderer::skip_to(const Cell* cells, int row, int column, std::stri
   move_to(row, column, out);
 }
 
+const std::string& TerminalRenderer::glyph(Cell cell) const {
+  // The monochrome display leaves out what it does not show: a blank in its place.
+  const bool hidden =
+      profile_.colours == ColourMode::kMonochrome && !monochrome_look(cell.attr).shown;
+  return (*glyphs_)[hidden ? ' ' : cell.ch];
+}
+
 void TerminalRenderer::hide_cursor_for_drawing(std::string& out) {
-  if (cursor_visible_ != 0) {
+  if (profile_.hides_cursor && cursor_visible_ != 0) {
     out += kHideCursor;
     cursor_visible_ = 0;
   }
@@ -142,7 +151,7 @@ void TerminalRenderer::render_notice(std::string& out) {
   notice_shown_ = true;
   repaint_ = true;
   out += "\x1b[0m\x1b[H\x1b[2J";
-  out += kHideCursor;
+  if (profile_.hides_cursor) out += kHideCursor;
   // The size asked for and the size there is, then how to leave, each line centred and cut to
   // the window; the second only where there is a row for it.
   const std::string lines[] = {notice_text(columns_, rows_), kNoticeStop};
@@ -164,7 +173,7 @@ void TerminalRenderer::catch_up_scrolls(const ScreenModel& screen, std::string& 
   scrolls_shown_ = screen.scroll_count();
   if (pending == 0) return;
   constexpr int kWindow = ScreenModel::kWindowRows;
-  if (!traits_.scroll_region || pending >= static_cast<std::uint64_t>(kWindow)) {
+  if (!profile_.scroll_region || pending >= static_cast<std::uint64_t>(kWindow)) {
     for (int r = 0; r < kWindow; ++r) row_known_[r] = false;
     return;
   }
@@ -193,8 +202,11 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
     repaint_ = false;
     hide_cursor_for_drawing(out);
     // Autowrap off: writing the last column never scrolls; said again after every repaint in
-    // case the terminal was reset meanwhile.
-    out += "\x1b[0m\x1b[?7l";
+    // case the terminal was reset meanwhile. A terminal without the mode waits at the last
+    // column for the next character (its entry's xenl), and the cursor is always placed anew
+    // after it.
+    out += "\x1b[0m";
+    if (profile_.autowrap_modes) out += "\x1b[?7l";
     sgr_ = -1;
     notice_shown_ = false;
     // Beyond the 80 by 25 cells the terminal keeps its own colours.
@@ -224,9 +236,9 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
       if (known && shown[c - 1] == cell) continue;
       hide_cursor_for_drawing(out);
       skip_to(cells, r, c, out);
-      append_sgr(out, sgr_, cell.attr, traits_.colours);
+      append_sgr(out, sgr_, cell.attr, profile_.colours, profile_.renditions);
       sgr_ = cell.attr;
-      out += (*glyphs_)[cell.ch];
+      out += glyph(cell);
       shown[c - 1] = cell;
       // Autowrap is off: after the last column the cursor stays there.
       cursor_column_ = c < ScreenModel::kColumns ? c + 1 : 0;
@@ -236,20 +248,23 @@ void TerminalRenderer::render(const ScreenModel& screen, std::string& out) {
 
   if (screen.cursor_shown) {
     // An underline in overwrite mode, a block or the lower half of the cell in insert mode.
-    const bool linux_console = traits_.cursor_shapes == CursorShapes::kLinuxConsole;
+    const bool linux_console = profile_.cursor_shapes == CursorShapes::kLinuxConsole;
     const bool underline = screen.cursor_shape == CursorShape::kUnderline;
     const int shape = linux_console ? (underline ? 2 : 4) : (underline ? 3 : 1);
-    if (shape != cursor_shape_) {
+    if (shape != cursor_shape_ && profile_.cursor_shapes != CursorShapes::kTerminalsOwn) {
       out += linux_console ? "\x1b[?" : "\x1b[";
       append_number(out, shape);
       out += linux_console ? "c" : " q";
       cursor_shape_ = shape;
     }
     move_to(screen.cursor_row, restore_column(screen), out);
-    if (cursor_visible_ != 1) {
+    if (profile_.hides_cursor && cursor_visible_ != 1) {
       out += kShowCursor;
       cursor_visible_ = 1;
     }
+  } else if (!profile_.hides_cursor) {
+    // A cursor that cannot be hidden waits where the console's is.
+    move_to(screen.cursor_row, restore_column(screen), out);
   } else if (cursor_visible_ != 0) {
     out += kHideCursor;
     cursor_visible_ = 0;

@@ -8,7 +8,7 @@
 
 #include "pc/cp437.h"
 #include "pc/screen_model.h"
-#include "terminal/terminal_traits.h"
+#include "terminal/terminal_profile.h"
 
 namespace scribo {
 
@@ -20,7 +20,7 @@ class TerminalRenderer {
   // While output goes on, a terminal is sent a frame at least this often.
   static constexpr double kFrameSeconds = 0.020;
 
-  explicit TerminalRenderer(TerminalTraits traits) : traits_(std::move(traits)) {}
+  explicit TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
   // What is sent for each code: UTF-8 unless another table is given, which must outlive the
   // renderer.
@@ -45,8 +45,8 @@ class TerminalRenderer {
   // (when the terminal is also asked for its cursor style) or again after a stop; and their
   // hand-back with the terminal's own cursor style (`cursor_style`, a DECSCUSR number the
   // terminal reported; -1 when it did not, for the terminal's default).
-  static std::string take_over_modes(const TerminalTraits& traits, bool first = true);
-  static std::string hand_back_modes(const TerminalTraits& traits, int cursor_style = -1);
+  static std::string take_over_modes(const TerminalProfile& profile, bool first = true);
+  static std::string hand_back_modes(const TerminalProfile& profile, int cursor_style = -1);
 
   // Where the terminal's cursor should stand when the terminal is handed back: 1-based row and
   // column on the screen.
@@ -68,8 +68,10 @@ class TerminalRenderer {
   // Moves the terminal's cursor to a cell about to be drawn on row `cells`.
   void skip_to(const Cell* cells, int row, int column, std::string& out);
   void hide_cursor_for_drawing(std::string& out);
+  // What is sent for the cell's character.
+  const std::string& glyph(Cell cell) const;
 
-  TerminalTraits traits_;
+  TerminalProfile profile_;
   const GlyphTable* glyphs_ = &cp437_utf8_glyphs();
   int columns_ = ScreenModel::kColumns;
   int rows_ = ScreenModel::kRows;

@@ -16,29 +16,35 @@
 #include "posix/standard_output_posix.h"
 #include "terminal/framed_display.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_profile.h"
 #include "terminal/terminal_renderer.h"
-#include "terminal/terminal_traits.h"
 #include "web/page_bridge.h"
 
 namespace scribo {
 namespace {
 
 // The page's terminal: xterm.js with 24-bit colour, a scroll region and cursor shapes, exactly
-// 80 x 25.
-TerminalTraits page_terminal_traits() {
-  TerminalTraits traits = choose_traits("truecolor", "xterm-256color", 256, true);
-  traits.key_reports = KeyReports::kLegacy;  // the page sends its keys as it always has
-  return traits;
+// 80 x 25, asked for Alt as Esc as an xterm is. The page sends its keys as it always has.
+TerminalProfile page_terminal_profile() {
+  TerminalProfile profile;
+  profile.colours = ColourMode::kTrueColour;
+  profile.meta_sends_escape = true;
+  return profile;
 }
 
 // The screen model on the page's terminal, a frame at a time.
 class BrowserDisplay : public FramedDisplay {
  public:
-  explicit BrowserDisplay(EchoPace pace) : FramedDisplay(page_terminal_traits(), pace) {
+  explicit BrowserDisplay(EchoPace pace) : FramedDisplay(page_terminal_profile(), pace) {
     renderer().set_size(ScreenModel::kColumns, ScreenModel::kRows);
     // Taken over as a terminal is; the page's terminal starts blank and keeps no scrollback.
     page::write_terminal("\x1b[0m\x1b[H\x1b[?25l" +
-                         TerminalRenderer::take_over_modes(page_terminal_traits()));
+                         TerminalRenderer::take_over_modes(page_terminal_profile()));
+  }
+
+  void echo_end(const ScreenModel& screen) override {
+    FramedDisplay::echo_end(screen);
+    page::echo_ended();
   }
 
  private:
@@ -155,6 +161,7 @@ class PagePrinters : public PrinterPorts {
  public:
   std::unique_ptr<PrinterPort> open(int printer) override {
     if (printer != 1) throw HostError(ENXIO);
+    page::printer_opened();
     return std::make_unique<PagePrinter>();
   }
 };

@@ -5,6 +5,7 @@
 //
 //   node web/build_site.mjs --source web/site --xterm web/node_modules/@xterm/xterm
 //       --licence LICENSE --program build-wasm --out build-web
+//       (--emscripten-copyright /usr/share/doc/emscripten/copyright | --emscripten-root DIR)
 
 import fs from 'node:fs';
 import path from 'node:path';
@@ -17,6 +18,8 @@ const { values: options } = parseArgs({
     licence: { type: 'string' },
     program: { type: 'string' },
     out: { type: 'string' },
+    'emscripten-copyright': { type: 'string' },
+    'emscripten-root': { type: 'string' },
   },
 });
 for (const name of ['source', 'xterm', 'licence', 'program', 'out']) {
@@ -24,6 +27,10 @@ for (const name of ['source', 'xterm', 'licence', 'program', 'out']) {
     console.error(`build_site: --${name} is required`);
     process.exit(2);
   }
+}
+if (!options['emscripten-copyright'] && !options['emscripten-root']) {
+  console.error('build_site: --emscripten-copyright or --emscripten-root is required');
+  process.exit(2);
 }
 
 const read = (file) => fs.readFileSync(file, 'utf8');
@@ -45,6 +52,75 @@ function replaceOnce(text, from, to) {
   return text.slice(0, at) + to + text.slice(at + from.length);
 }
 
+// The code of Emscripten's that the worker and its .wasm carry: its runtime, libc++ and
+// libc++abi, and musl's C library. Each as the notice to show: its copyright and its licence.
+const runtimeParts = [
+  { id: 'emscripten', title: 'Emscripten runtime (MIT or NCSA)', files: '*', file: 'LICENSE' },
+  { id: 'libcxx', title: 'libc++ and libc++abi (Apache-2.0 WITH LLVM-exception)',
+    files: ['system/lib/libcxx/*', 'system/lib/libcxxabi/*'],
+    file: 'system/lib/libcxx/LICENSE.TXT' },
+  { id: 'musl', title: 'musl libc (MIT)', files: 'system/lib/libc/musl/*',
+    file: 'system/lib/libc/musl/COPYRIGHT' },
+];
+
+// A Debian copyright file (machine-readable format): its paragraphs, each a map of its fields,
+// a field's lines without their leading blank and with " ." as an empty line.
+function readCopyright(file) {
+  return read(file).split(/\n[ \t]*\n/).map((paragraph) => {
+    const fields = new Map();
+    let name = null;
+    for (const line of paragraph.split('\n')) {
+      if (/^\s/.test(line) && name) {
+        const text = line.slice(1);
+        fields.get(name).push(text.trim() === '.' ? '' : text);
+      } else if (line.includes(':')) {
+        name = line.slice(0, line.indexOf(':'));
+        fields.set(name, [line.slice(line.indexOf(':') + 1).trim()]);
+      }
+    }
+    return fields;
+  });
+}
+
+// The notice of the files `pattern` in a Debian copyright file: who holds the copyright, the
+// grant, and the full text of each licence named (from its own paragraph, or the file that
+// paragraph refers to) unless it is among those `shown` already.
+function debianNotice(paragraphs, pattern, shown) {
+  const part = paragraphs.find((fields) => fields.has('Files') &&
+      fields.get('Files').join(' ').split(/\s+/).includes(pattern));
+  if (!part) throw new Error(`the copyright file has no paragraph for ${pattern}`);
+  const [licence, ...exception] = part.get('License');
+  const lines = ['Files: ' + pattern, 'Copyright:', ...part.get('Copyright').filter((l) => l)];
+  if (part.has('License-Grant')) lines.push('', ...part.get('License-Grant').filter((l) => l));
+  lines.push('', 'License: ' + licence);
+  if (exception.length > 0) lines.push('', ...exception);
+  for (const name of licence.split(/ or | and | with /i).map((n) => n.trim())) {
+    const text = paragraphs.find((fields) => !fields.has('Files') && fields.has('License') &&
+        fields.get('License')[0] === name);
+    if (!text || shown.has(name)) continue;  // an exception, whose text the paragraph holds
+    shown.add(name);
+    const body = text.get('License').slice(1);
+    lines.push('', `---- ${name} ----`, '');
+    if (body.length > 0) lines.push(...body);
+    else if (text.has('Reference')) lines.push(read(text.get('Reference')[0].trim()).trim());
+    else throw new Error(`the copyright file has no text for the licence ${name}`);
+  }
+  return lines.join('\n');
+}
+
+function runtimeNotices() {
+  if (options['emscripten-copyright']) {
+    const paragraphs = readCopyright(options['emscripten-copyright']);
+    return runtimeParts.map((part) => {
+      const shown = new Set();
+      const notices = [].concat(part.files).map((files) => debianNotice(paragraphs, files, shown));
+      return { ...part, text: notices.join('\n\n') };
+    });
+  }
+  return runtimeParts.map((part) => ({ ...part,
+    text: read(path.join(options['emscripten-root'], part.file)).trim() }));
+}
+
 const source = (name) => path.join(options.source, name);
 const xterm = (name) => path.join(options.xterm, name);
 fs.mkdirSync(options.out, { recursive: true });
@@ -52,6 +128,10 @@ fs.mkdirSync(options.out, { recursive: true });
 let page = read(source('index.html'));
 page = replaceOnce(page, '@LICENCE_OWN@', escapeHtml(read(options.licence).trim()));
 page = replaceOnce(page, '@LICENCE_XTERM@', escapeHtml(read(xterm('LICENSE')).trim()));
+const runtimeDetails = runtimeNotices().map((part) =>
+  `<details>\n        <summary>${escapeHtml(part.title)}</summary>\n        ` +
+  `<pre id="licence-${part.id}">${escapeHtml(part.text)}</pre>\n      </details>`);
+page = replaceOnce(page, '@LICENCES_RUNTIME@', runtimeDetails.join('\n      '));
 fs.writeFileSync(path.join(options.out, 'index.html'), page);
 for (const name of ['page.js', 'page.css', 'favicon.svg']) {
   fs.copyFileSync(source(name), path.join(options.out, name));

@@ -16,6 +16,12 @@ EM_JS(void, js_printed, (const char* data, int size, const char* text, int text_
 EM_JS(void, js_run_ended, (), {
   Module.scribo.runEnded();
 });
+EM_JS(void, js_echo_ended, (), {
+  Module.scribo.echoEnded();
+});
+EM_JS(void, js_printer_opened, (), {
+  Module.scribo.printerOpened();
+});
 EM_JS(int, js_next_input, (std::uint8_t* into, int room), {
   return Module.scribo.nextInput(HEAPU8.subarray(into, into + room));
 });
@@ -39,6 +45,14 @@ void printed(std::string_view bytes, std::string_view preview) {
 
 void run_ended() {
   js_run_ended();
+}
+
+void echo_ended() {
+  js_echo_ended();
+}
+
+void printer_opened() {
+  js_printer_opened();
 }
 
 void sleep_ms(int ms) {

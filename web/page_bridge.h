@@ -16,6 +16,10 @@ void write_terminal(std::string_view bytes);
 void printed(std::string_view bytes, std::string_view preview);
 // The run is over; the page offers to run again.
 void run_ended();
+// The echo of a file has been drawn to its end: the page's screen readers are not to hear it.
+void echo_ended();
+// LPT1 has opened: the page says that it is printing until printed() comes.
+void printer_opened();
 
 // Suspends the program for about `ms` milliseconds.
 void sleep_ms(int ms);
@@ -26,7 +30,7 @@ inline constexpr int kBreak = -2;
 // The oldest input the page has sent: key bytes (as many as fit in `into`; the rest stays
 // waiting), Ctrl+Break, or nothing.
 int next_input(std::span<std::uint8_t> into);
-// Suspends the program until the page sends input.
+// Suspends the program until the page sends input; the page hears that the program waits.
 void wait_for_input();
 
 }  // namespace scribo::page

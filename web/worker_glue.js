@@ -12,6 +12,7 @@ var SCRIBO_EINVAL = 28;
 Module['scribo'] = (function () {
   var input = [];  // Uint8Array pieces of key bytes, and 'break'
   var wakeKeyWait = null;
+  var keysReceived = 0;  // pieces of key bytes, counted for the page
   var driveReady = false;
   var waitingEntries = [];
   var reader = new FileReaderSync();
@@ -109,6 +110,7 @@ Module['scribo'] = (function () {
   self.onmessage = function (event) {
     var message = event.data;
     if (message.type === 'keys' || message.type === 'break') {
+      if (message.type === 'keys') keysReceived += 1;
       input.push(message.type === 'keys' ? message.bytes : 'break');
       if (wakeKeyWait) {
         var wake = wakeKeyWait;
@@ -145,6 +147,12 @@ Module['scribo'] = (function () {
     runEnded: function () {
       post({ type: 'ended' });
     },
+    echoEnded: function () {
+      post({ type: 'echoed' });
+    },
+    printerOpened: function () {
+      post({ type: 'printing' });
+    },
     // Key bytes into `into`, -2 for Ctrl+Break, -1 when nothing is waiting.
     nextInput: function (into) {
       if (input.length === 0) return -1;
@@ -158,9 +166,16 @@ Module['scribo'] = (function () {
       if (n === piece.length) input.shift(); else input[0] = piece.subarray(n);
       return n;
     },
+    // The program waits for a key, every key sent so far taken: the page hears of it, to tell
+    // its screen readers.
     inputArrived: function () {
       return new Promise(function (resolve) {
-        if (input.length > 0) resolve(); else wakeKeyWait = resolve;
+        if (input.length > 0) {
+          resolve();
+          return;
+        }
+        wakeKeyWait = resolve;
+        post({ type: 'waiting', keys: keysReceived });
       });
     },
   };

@@ -129,10 +129,14 @@ TEST_F(ChannelsTest, FilesAreNotOpenedForOutput) {
   EXPECT_TRUE(files.opened.empty());
 }
 
+// A printer that cannot be had is unavailable; one that does not answer in time (a stalled
+// spooler) is there but not ready.
 TEST_F(ChannelsTest, PrinterThatCannotBeHadIsUnavailable) {
-  printers.open_error = ENOENT;
-  EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", In::kOutput); }), 68);
-  EXPECT_EQ(channels.record(1), nullptr);
+  for (const auto& [error, code] : {std::pair{ENOENT, 68}, {ENXIO, 68}, {EAGAIN, 24}}) {
+    printers.open_error = error;
+    EXPECT_EQ(code_of([&] { channels.open_channel(1, "LPT1:", In::kOutput); }), code) << error;
+    EXPECT_EQ(channels.record(1), nullptr);
+  }
 }
 
 // --- Reading ----------------------------------------------------------------------------------
@@ -378,6 +382,47 @@ TEST(PrinterFileTest, PageThatDidNotReachTheFileIsWrittenAgainWhole) {
   channels.close_channel(1);
   EXPECT_TRUE(file.closed);
   EXPECT_EQ(file.content, "before\r\nreport\r\n\x0c\r\n");  // nothing sent at close
+}
+
+// A printer file is shared. The retry of a page that did not reach the file cuts back only what
+// this session wrote, while the file still ends with it; after another writer's bytes the page
+// goes again whole, and the other's bytes stay.
+TEST(PrinterFileTest, RetryNeverCutsAnotherWritersBytes) {
+  struct Case {
+    bool failed_sync_keeps;  // the page's first copy is still in the file
+    bool neighbour;          // another session appends its report meanwhile
+    std::string expected;
+  };
+  const std::string page = "report\r\n\x0c\r\n";
+  const std::string theirs = "their report\r\n\x0c\r\n";
+  for (const Case& c :
+       {Case{false, false, "before\r\n" + page}, Case{true, false, "before\r\n" + page},
+        Case{false, true, "before\r\n" + theirs + page},
+        Case{true, true, "before\r\n" + page + theirs + page}}) {
+    test_support::FakeConsole fake;
+    fake.console.set_text_mode(0);
+    test_support::FakeFileSystem files;
+    test_support::FakeFilePrinters printers;
+    test_support::FakeStandardOutput standard_output;
+    Channels channels{fake.console, files, printers, standard_output};
+    test_support::FakeFileSink::State& file = printers.file;
+    file.content = "before\r\n";
+    file.synced = file.content.size();
+    file.failed_sync_keeps = c.failed_sync_keeps;
+
+    channels.open_channel(1, "LPT1:", In::kOutput);
+    channels.put_line(1, "report");
+    file.sync_error = EIO;
+    EXPECT_EQ(code_of([&] { channels.put_line(1, "\x0c"); }), 25);
+    file.sync_error = 0;
+    if (c.neighbour) {
+      file.content += theirs;
+      file.synced = file.content.size();
+    }
+    channels.put_line(1, "\x0c");
+    channels.close_channel(1);
+    EXPECT_EQ(file.content, c.expected) << c.failed_sync_keeps << c.neighbour;
+  }
 }
 
 // Closing a printer file makes sure of what it got since its last page; when that fails the

@@ -1,8 +1,9 @@
 // A printer that takes no byte: a FIFO whose reader holds it open and never reads, already
-// full. The program gives up on the byte after its deadline and asks the user to fix the
-// printer; Enter, once the reader reads again, sends the line again. A Ctrl+Break while the
-// program waits on the printer ends the wait at once: the prompt takes the break, and the run
-// stops, even when the printer takes bytes again right after the break.
+// full. The program gives up on the byte after its deadline (shortened by a preloaded library
+// where a test waits it out) and asks the user to fix the printer; Enter, once the reader reads
+// again, sends the line again. A Ctrl+Break while the program waits on the printer ends the wait at
+// once: the prompt takes the break, and the run stops, even when the printer takes bytes again
+// right after the break.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -110,10 +111,14 @@ void print_to(VtSession& vt) {
   vt.type("\r");
 }
 
-VtOptions options_for(const TempDir& dir, const StalledPrinter& printer) {
+// The program's options, its pauses taking no time; `short_deadline`: a preloaded library has the
+// printers give up after a fifth of a second, a few times the signals' interval below.
+VtOptions options_for(const TempDir& dir, const StalledPrinter& printer, bool short_deadline) {
   VtOptions options;
   options.cwd = dir.path();
-  options.env = {{"SCRIBOMETRIX_LPT1", printer.path()}};
+  std::string preload = SCRIBO_INSTANT_PAUSES;
+  if (short_deadline) preload += std::string(":") + SCRIBO_SHORT_PRINTER_DEADLINE;
+  options.env = {{"SCRIBOMETRIX_LPT1", printer.path()}, {"LD_PRELOAD", preload}};
   return options;
 }
 
@@ -124,7 +129,7 @@ TEST(StalledPrinter, NotReadyAfterTheDeadlineAndTheLineIsSentAgain) {
   dir.write("essay.txt", kEssay);
   StalledPrinter printer(dir);
   ASSERT_TRUE(printer.ready());
-  VtSession vt(options_for(dir, printer));
+  VtSession vt(options_for(dir, printer, /*short_deadline=*/true));
   print_to(vt);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(vt.wait_for_text("DEVICE NOT READY. FIX AND PRESS ENTER.", kPromptWithinMs))
@@ -152,7 +157,7 @@ TEST(StalledPrinter, SignalsMeanwhileDoNotPutTheDeadlineOff) {
   dir.write("essay.txt", kEssay);
   StalledPrinter printer(dir);
   ASSERT_TRUE(printer.ready());
-  VtSession vt(options_for(dir, printer));
+  VtSession vt(options_for(dir, printer, /*short_deadline=*/true));
   print_to(vt);
   ASSERT_FALSE(HasFatalFailure());
   auto last = std::chrono::steady_clock::now();
@@ -180,7 +185,8 @@ TEST(StalledPrinter, CtrlBreakWhileItWaitsIsTakenAtOnce) {
   // Room for the report's first byte: the printer holds it once the program waits on the next.
   StalledPrinter printer(dir, 1);
   ASSERT_TRUE(printer.ready());
-  VtSession vt(options_for(dir, printer));
+  // The real deadline: the break must come long before it.
+  VtSession vt(options_for(dir, printer, /*short_deadline=*/false));
   print_to(vt);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(vt.wait_until(

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/harness/escape_sequences.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/vt_harness.h"
 #include "tests/harness/vt_steps.h"
@@ -199,6 +201,71 @@ TEST(TerminalDescription, UnknownTerminalIsDrawnAsAnXterm) {
   to_file_prompt(vt);
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
+  expect_handed_back_exactly(vt, options);
+}
+
+// An entry without colours describes a plainer terminal: the screen is drawn in the terminal's
+// own colours, and nothing is sent that the entry does not offer, whatever the run goes
+// through (the title, insert mode, a window too small and grown again, a file's echo
+// scrolling, the report, the end). An xterm in monochrome is still asked for its keys.
+TEST(TerminalDescription, EntryWithoutColoursGetsOnlyWhatItOffers) {
+  struct Case {
+    const char* term;
+    std::set<std::string> offered;  // besides the cursor's place, the erases and u7
+    std::set<std::string> sgr;
+  };
+  const Case cases[] = {
+      {"vt100",
+       {"\x1b[?1h", "\x1b=", "\x1b[?1l", "\x1b>", "\x1b[?7l", "\x1b[?7h"},
+       {"", "0", "1", "4", "5", "7"}},
+      {"xterm-mono",
+       {"\x1b[?1h", "\x1b=", "\x1b[?1l", "\x1b>", "\x1b[?1036s", "\x1b[?1036h", "\x1b[?1036r",
+        "\x1b[>4;1m", "\x1b[>4m"},
+       {"", "0", "1", "4", "7"}},
+  };
+  std::string lines;
+  for (int i = 1; i <= 60; ++i) lines += "Line " + std::to_string(i) + " of a plain essay.\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    TempDir dir;
+    dir.write("essay.txt", lines);
+    VtOptions options;
+    options.term = c.term;
+    options.colorterm = "truecolor";  // the entry's word stands
+    options.cwd = dir.path();
+    VtSession vt(options);
+    to_file_prompt(vt);
+    ASSERT_FALSE(HasFatalFailure());
+    vt.key(VTERM_KEY_INS);
+    vt.type("x");
+    ASSERT_TRUE(vt.wait_for_text_at(12, 42, "x")) << vt.screen_text();
+    const VtCell cell = vt.cell(12, 30);
+    EXPECT_TRUE(cell.fg.is_default && cell.bg.is_default && !cell.bold && !cell.reverse);
+    vt.resize(20, 60);
+    ASSERT_TRUE(vt.wait_for_text("Please enlarge the window")) << vt.screen_text();
+    vt.resize(25, 80);
+    ASSERT_TRUE(vt.wait_for_text_at(12, 30, "File name:? x")) << vt.screen_text();
+    vt.key(VTERM_KEY_BACKSPACE);
+    vt.type("essay.txt\r\r");
+    ASSERT_TRUE(vt.wait_for_text("Insert data disk - press enter")) << vt.screen_text();
+    vt.type("\r");
+    ASSERT_TRUE(vt.wait_for_text("[S]creen or [P]rinter", 20000)) << vt.screen_text();
+    vt.type("s");
+    ASSERT_TRUE(vt.wait_for_text("Proof read another file Y/N:")) << vt.screen_text();
+    vt.type("n");
+    ASSERT_TRUE(WIFEXITED(vt.wait_exit()));
+    vt.settle();
+    const auto allowed = [&](const std::string& sequence) {
+      return is_cursor_position(sequence) || is_sgr_of(sequence, c.sgr) ||
+             c.offered.contains(sequence) || sequence == "\x1b[J" || sequence == "\x1b[2J" ||
+             sequence == "\x1b[K" || sequence == "\x1b[r" || sequence == "\x1b[1;24r" ||
+             sequence == "\x1b[6n";
+    };
+    EXPECT_EQ(sequences_outside(vt.received(), allowed), std::set<std::string>{});
+    EXPECT_NE(vt.received().find("\x1b[1;24r"), std::string::npos);  // the echo scrolled
+    EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
+    EXPECT_EQ(answered_modes(vt), answered_modes_before(options));
+  }
 }
 
 // A locale of another charset, made for the test where the system has not installed it.

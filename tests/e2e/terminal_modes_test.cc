@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/harness/vt_harness.h"
 #include "tests/harness/vt_steps.h"
@@ -95,21 +97,55 @@ TEST(TerminalModes, StopHandsBackAndTakesTheModesAgain) {
   EXPECT_TRUE(vt.cursor_visible());
 }
 
-TEST(TerminalModes, AltAsEscapeAskedOfXtermAndMltermOnlyAndRestored) {
-  for (const char* term : {"xterm-256color", "mlterm", "xterm-kitty", "screen-256color", "linux"}) {
-    SCOPED_TRACE(term);
+// Alt as Esc is asked of the terminals that need asking, and of one that terminfo does not know
+// or that TERM does not name, drawn as an xterm; saved first and restored at every hand-back,
+// a stop's included.
+TEST(TerminalModes, AltAsEscapeAskedOfXtermsAndUnknownTerminalsAndRestored) {
+  struct Case {
+    const char* name;
+    const char* term;  // empty: TERM unset
+    std::vector<std::pair<std::string, std::string>> env;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"xterm-256color", "xterm-256color", {}, true},
+      {"mlterm", "mlterm", {}, true},
+      {"TERM unset", "", {}, true},
+      {"TERM empty", "", {{"TERM", ""}}, true},
+      {"foo-unknown", "foo-unknown", {}, true},
+      {"xterm-kitty", "xterm-kitty", {}, false},
+      {"screen-256color", "screen-256color", {}, false},
+      {"linux", "linux", {}, false},
+      {"vt100", "vt100", {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     VtOptions options;
-    options.term = term;
+    options.term = c.term;
+    options.env = c.env;
     VtSession vt(options);
     to_file_prompt(vt);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::size_t before_stop = vt.received().size();
+    vt.signal(SIGTSTP);
+    // Handed back with the cursor at the prompt, then taken again and drawn afresh.
+    ASSERT_TRUE(vt.wait_until([&] {
+      const std::string since = vt.received().substr(before_stop);
+      const std::size_t back = since.find("\x1b[12;42H");
+      return back != std::string::npos && since.find("\x1b[1;1H", back) != std::string::npos;
+    })) << vt.received().substr(before_stop);
+    vt.type("a");
+    ASSERT_TRUE(vt.wait_for_text_at(12, 42, "a")) << vt.screen_text();
     ASSERT_TRUE(WIFEXITED(break_and_end(vt)));
     const std::string& out = vt.received();
-    const bool asked = std::string(term) == "xterm-256color" || std::string(term) == "mlterm";
-    EXPECT_EQ(count_of(out, "\x1b[?1036s\x1b[?1036h"), asked ? 1u : 0u);
-    EXPECT_EQ(count_of(out, "\x1b[?1036r"), asked ? 1u : 0u);
-    if (asked) {
+    EXPECT_EQ(count_of(out, "\x1b[?1036s\x1b[?1036h"), c.asked ? 2u : 0u);
+    EXPECT_EQ(count_of(out, "\x1b[?1036r"), c.asked ? 2u : 0u);
+    if (c.asked) {
       EXPECT_LT(out.find("\x1b[?1036h"), out.find("Press SpaceBar"));
+      EXPECT_GT(out.find("\x1b[?1036r"), before_stop);
+      EXPECT_GT(out.rfind("\x1b[?1036r"), out.rfind("\x1b[?1036h"));
     }
+    EXPECT_TRUE(same_modes(vt.modes(), vt.initial_modes()));
   }
 }
 

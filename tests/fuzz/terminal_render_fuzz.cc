@@ -1,7 +1,8 @@
 // The terminal renderer's frames, after any sequence of console writes, clears, colour and
 // cursor changes and window resizes, played into a terminal emulator (libvterm): whenever the
 // window is large enough the terminal must show the screen model cell for cell (glyph, and in
-// 24-bit colour both colours and blink), nothing beyond it, and the cursor as the model has it.
+// 24-bit colour both colours and blink; without colours the monochrome look in the terminal's
+// own colours), nothing beyond it, and the cursor as the model has it.
 #include <vterm.h>
 
 #include <cstddef>
@@ -95,8 +96,10 @@ std::string glyph_of(const VTermScreenCell& c) {
   return s;
 }
 
-void check(const Terminal& term, const scribo::ScreenModel& model, bool colours, int rows,
-           int columns) {
+void check(const Terminal& term, const scribo::ScreenModel& model,
+           const scribo::TerminalProfile& profile, int rows, int columns) {
+  const bool colours = profile.colours == scribo::ColourMode::kTrueColour;
+  const bool mono = profile.colours == scribo::ColourMode::kMonochrome;
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= columns; ++c) {
       const VTermScreenCell shown = term.cell(r, c);
@@ -107,6 +110,24 @@ void check(const Terminal& term, const scribo::ScreenModel& model, bool colours,
         continue;
       }
       const scribo::Cell cell = model.at(r, c);
+      if (mono) {
+        // The terminal's own colours, and the renditions offered of the monochrome look.
+        const scribo::MonochromeLook look = scribo::monochrome_look(cell.attr);
+        const unsigned renditions = look.renditions & profile.renditions;
+        if (glyph_of(shown) != (look.shown ? scribo::cp437_utf8(cell.ch) : " ")) {
+          fail("glyph", r, c);
+        }
+        if (!VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) || !VTERM_COLOR_IS_DEFAULT_BG(&shown.bg)) {
+          fail("a colour", r, c);
+        }
+        if ((shown.attrs.bold != 0) != ((renditions & scribo::kBold) != 0) ||
+            (shown.attrs.underline != 0) != ((renditions & scribo::kUnderline) != 0) ||
+            (shown.attrs.blink != 0) != ((renditions & scribo::kBlink) != 0) ||
+            (shown.attrs.reverse != 0) != ((renditions & scribo::kReverse) != 0)) {
+          fail("rendition", r, c);
+        }
+        continue;
+      }
       if (glyph_of(shown) != scribo::cp437_utf8(cell.ch)) fail("glyph", r, c);
       if (!colours) continue;
       if (!(term.rgb(shown.fg) == scribo::pc_colour_rgb(cell.attr & 15))) fail("foreground", r, c);
@@ -116,8 +137,11 @@ void check(const Terminal& term, const scribo::ScreenModel& model, bool colours,
       if ((shown.attrs.blink != 0) != ((cell.attr & 128) != 0)) fail("blink", r, c);
     }
   }
-  if (term.cursor_visible != model.cursor_shown) fail("cursor visibility", 0, 0);
-  if (model.cursor_shown) {
+  // A cursor that cannot be hidden rests at the console's.
+  if (profile.hides_cursor && term.cursor_visible != model.cursor_shown) {
+    fail("cursor visibility", 0, 0);
+  }
+  if (model.cursor_shown || !profile.hides_cursor) {
     const VTermPos pos = term.cursor();
     if (pos.row + 1 != model.cursor_row ||
         pos.col + 1 != scribo::TerminalRenderer::restore_column(model)) {
@@ -145,19 +169,26 @@ constexpr struct { int rows, columns; } kSizes[] = {{25, 80}, {30, 100}, {20, 60
 
 }  // namespace
 
-// Input: the terminal's traits, then operations (byte % 8) with their arguments.
+// Input: the terminal's profile, then operations (byte % 8) with their arguments.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  scribo::TerminalTraits traits;
-  traits.colours = static_cast<scribo::ColourMode>(data[0] & 3);
-  traits.scroll_region = (data[0] & 4) != 0;
-  traits.cursor_shapes =
+  scribo::TerminalProfile profile;
+  profile.colours = static_cast<scribo::ColourMode>(data[0] & 3);
+  profile.scroll_region = (data[0] & 4) != 0;
+  profile.cursor_shapes =
       (data[0] & 8) != 0 ? scribo::CursorShapes::kDecscusr : scribo::CursorShapes::kLinuxConsole;
-  const bool colours = traits.colours == scribo::ColourMode::kTrueColour;
+  if ((data[0] & 16) != 0) {
+    // A terminal without colours, as plain as its entry may be.
+    profile.colours = scribo::ColourMode::kMonochrome;
+    profile.hides_cursor = (data[0] & 32) != 0;
+    profile.autowrap_modes = (data[0] & 64) != 0;
+    profile.renditions = (data[0] & 128) != 0 ? scribo::kAllRenditions : scribo::kBold;
+    if ((data[0] & 8) != 0) profile.cursor_shapes = scribo::CursorShapes::kTerminalsOwn;
+  }
 
   scribo::test_support::FakeConsole fake;
   scribo::Console& console = fake.console;
-  scribo::TerminalRenderer renderer(traits);
+  scribo::TerminalRenderer renderer(profile);
   int rows = 25, columns = 80;
   Terminal term(rows, columns);
   renderer.set_size(columns, rows);
@@ -166,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     renderer.render(console.screen(), out);
     term.write(out);
-    if (renderer.fits()) check(term, console.screen(), colours, rows, columns);
+    if (renderer.fits()) check(term, console.screen(), profile, rows, columns);
   };
 
   Input in{data + 1, size - 1};

@@ -165,6 +165,8 @@ VtCell VtEmulator::cell(int row, int column) const {
   out.glyph = cell_glyph(c);
   out.bold = c.attrs.bold != 0;
   out.blink = c.attrs.blink != 0;
+  out.underline = c.attrs.underline != 0;
+  out.reverse = c.attrs.reverse != 0;
   auto colour = [&](VTermColor col, bool background) {
     VtColour v;
     v.is_default = background ? VTERM_COLOR_IS_DEFAULT_BG(&col) : VTERM_COLOR_IS_DEFAULT_FG(&col);

@@ -26,6 +26,8 @@ struct VtCell {
   VtColour fg, bg;
   bool bold = false;
   bool blink = false;
+  bool underline = false;
+  bool reverse = false;
 };
 
 // A terminal emulator (libvterm) fed with bytes, read back cell by cell. Rows and columns count

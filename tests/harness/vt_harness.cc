@@ -57,8 +57,13 @@ VtSession::VtSession(const VtOptions& options)
   }
 
   // Everything the child needs is made before fork(): it only calls async-signal-safe functions.
-  Environment set{{"TERM", options.term}};
+  Environment set;
   std::vector<std::string> unset;
+  if (options.term.empty()) {
+    unset.emplace_back("TERM");
+  } else {
+    set.emplace_back("TERM", options.term);
+  }
   if (options.locale.empty()) {
     unset.insert(unset.end(), {"LC_ALL", "LC_CTYPE", "LANG"});
   } else {

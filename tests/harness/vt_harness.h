@@ -26,8 +26,8 @@ struct VtOptions {
   std::vector<std::string> args;  // the arguments after the program's name
   int rows = 25;
   int columns = 80;
-  std::string term = "xterm-256color";
-  std::string colorterm;  // empty: COLORTERM unset
+  std::string term = "xterm-256color";  // empty: TERM unset
+  std::string colorterm;                // empty: COLORTERM unset
   // The locale the program runs in, as LC_ALL; empty: LC_ALL, LC_CTYPE and LANG unset.
   std::string locale = "C.UTF-8";
   // The terminal reads UTF-8; without it, one byte per character, and 0x80-0x9F as controls.

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #endif
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -136,6 +140,34 @@ TEST_F(PrinterPortTest, FifoNeedsAReaderAndLosingItFailsTheWrite) {
   channels.close_channel(1);
 }
 
+// A printer that takes no byte gives up after the deadline it was made with, not before: not
+// ready, and nothing of the line counted as sent.
+TEST_F(PrinterPortTest, FullFifoIsNotReadyAfterTheDeadline) {
+  const std::string fifo = dir_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int filler = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, 'x');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", fifo);
+  constexpr int kDeadlineMs = 100;
+  std::unique_ptr<PrinterPorts> stalled = make_host_printers(fake.keys, kDeadlineMs);
+  Channels on_stalled{fake.console, files, *stalled, standard_output};
+  on_stalled.open_channel(1, "LPT1:", ChannelMode::kOutput);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(code_of([&] { on_stalled.put_text(1, "a"); }), 24);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs));
+  EXPECT_LT(waited, std::chrono::milliseconds(kByteDeadlineMs / 2));
+  EXPECT_EQ(on_stalled.printer_state(1).column, 0);
+  on_stalled.close_channel(1);
+  ::close(reader);
+}
+
 // Outside a wait for room a Ctrl+Break is an ordinary key: the printer goes on, and the key
 // stays for whatever reads the keys next.
 TEST_F(PrinterPortTest, BreakWaitingStopsNoPrinterThatTakesBytes) {
@@ -202,6 +234,45 @@ TEST_F(PrinterPortTest, SpoolerThatCannotBeReachedIsNotThere) {
   }
   reread_spooler_server();
 }
+
+#if SCRIBO_SPOOLER_CLIENT
+// A spooler that takes the connection and never answers is not ready: the open gives up at the
+// printer's deadline, or at once for a Ctrl+Break waiting, which stays for the prompt to take.
+// The client library's own first wait for an answer is a second: nothing ends sooner.
+TEST_F(PrinterPortTest, SpoolerThatDoesNotAnswerIsNotReady) {
+  const std::string socket_path = dir_ + "/silent.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 16), 0);  // connections wait in the backlog, never taken
+  ScopedEnv server("CUPS_SERVER", socket_path);
+  reread_spooler_server();
+  ScopedEnv lpt("SCRIBOMETRIX_LPT1", "lp:office");
+  struct Case {
+    bool ctrl_break;
+    int deadline_ms;
+  };
+  for (const Case& c : {Case{false, 100}, Case{true, kByteDeadlineMs}}) {
+    test_support::FakeConsole console;
+    if (c.ctrl_break) console.keys.press(Key::ctrl_break());
+    std::unique_ptr<PrinterPorts> silent = make_host_printers(console.keys, c.deadline_ms);
+    Channels on_silent{console.console, files, *silent, standard_output};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(code_of([&] { on_silent.open_channel(1, "LPT1:", ChannelMode::kOutput); }), 24)
+        << c.ctrl_break;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(c.ctrl_break ? 0 : c.deadline_ms));
+    EXPECT_LT(waited, std::chrono::milliseconds(kByteDeadlineMs / 2)) << c.ctrl_break;
+    EXPECT_EQ(console.keys.keys.size(), c.ctrl_break ? 1u : 0u);
+  }
+  ::close(listener);
+  reread_spooler_server();
+}
+#endif
 
 }  // namespace
 }  // namespace scribo

@@ -39,7 +39,7 @@ TEST(TerminfoEntry, KeysOfRealEntries) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    const TerminalDescription d = describe_terminal(c.term, nullptr, -1);
+    const TerminalProfile d = describe_terminal(c.term, nullptr, -1);
     EXPECT_TRUE(d.addressable);
     EXPECT_GE(d.keys.size(), c.at_least);
     TerminalInput input;
@@ -108,16 +108,50 @@ TEST(TerminfoEntry, KeypadModeAddressingAndCursorColour) {
       {"vte-256color", "\x1b[?1h\x1b=", "\x1b[?1l\x1b>", true, true, false},
       {"linux", "", "", true, false, false},
       {"dumb", "", "", false, false, false},
-      {"no-such-terminal", "", "", true, false, false},  // drawn as an xterm
+      {"no-such-terminal", "", "", true, false, true},  // drawn and asked as an xterm
+      {"", "", "", true, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    const TerminalDescription d = describe_terminal(c.term, nullptr, -1);
-    EXPECT_EQ(d.traits.keypad_on, c.keypad_on);
-    EXPECT_EQ(d.traits.keypad_off, c.keypad_off);
+    const TerminalProfile d = describe_terminal(c.term, nullptr, -1);
+    EXPECT_EQ(d.keypad_on, c.keypad_on);
+    EXPECT_EQ(d.keypad_off, c.keypad_off);
     EXPECT_EQ(d.addressable, c.addressable);
-    EXPECT_EQ(d.traits.cursor_colour, c.cursor_colour);
-    EXPECT_EQ(d.traits.meta_sends_escape, c.meta_sends_escape);
+    EXPECT_EQ(d.cursor_colour, c.cursor_colour);
+    EXPECT_EQ(d.meta_sends_escape, c.meta_sends_escape);
+  }
+}
+
+// An entry without colours describes a plainer terminal: it gets only what the entry offers.
+TEST(TerminfoEntry, EntriesWithoutColoursGetOnlyWhatTheyOffer) {
+  struct Case {
+    const char* term;
+    ColourMode colours;
+    bool hides_cursor, autowrap_modes;
+    CursorShapes shapes;
+    unsigned renditions;
+  };
+  constexpr CursorShapes kOwn = CursorShapes::kTerminalsOwn, kDecscusr = CursorShapes::kDecscusr;
+  const Case cases[] = {
+      {"vt100", ColourMode::kMonochrome, false, true, kOwn, kAllRenditions},
+      {"xterm-mono", ColourMode::kMonochrome, false, false, kOwn, kBold | kUnderline | kReverse},
+      {"vt220", ColourMode::kMonochrome, true, true, kOwn, kAllRenditions},
+      // Entries with colours leave out what their terminals all do: taken to have it.
+      {"xterm-256color", ColourMode::k256, true, true, kDecscusr, kAllRenditions},
+      {"st-256color", ColourMode::k256, true, true, kDecscusr, kAllRenditions},
+      {"no-such-terminal", ColourMode::k8, true, true, kDecscusr, kAllRenditions},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const TerminalProfile d = describe_terminal(c.term, "truecolor", -1);
+    EXPECT_EQ(d.colours,
+              c.colours == ColourMode::kMonochrome ? c.colours : ColourMode::kTrueColour);
+    EXPECT_EQ(d.hides_cursor, c.hides_cursor);
+    EXPECT_EQ(d.autowrap_modes, c.autowrap_modes);
+    EXPECT_EQ(d.cursor_shapes, c.shapes);
+    EXPECT_EQ(d.ask_cursor_style, c.shapes == kDecscusr);
+    EXPECT_EQ(d.renditions, c.renditions);
+    EXPECT_EQ(describe_terminal(c.term, nullptr, -1).colours, c.colours);
   }
 }
 

@@ -139,5 +139,45 @@ TEST(ReadAheadTest, AFileThatGrowsIsReadOn) {
   EXPECT_EQ(std::string(block.begin(), block.begin() + 4), "tail");
 }
 
+// Interrupted reads are tried again, those ahead and those as asked counted together: more than
+// 300 in a row fail the request as a drive that is not ready (ENOMEDIUM, 123), and the retry
+// counts anew.
+TEST(ReadAheadTest, MoreThan300InterruptedReadsInARowAreNotReady) {
+  struct Case {
+    int interrupted;
+    bool as_asked;  // the reads ahead came back short: each request goes to the host as asked
+    std::vector<std::string> answers;  // "D": the request's bytes
+  };
+  for (const Case& c : {Case{300, false, {"D"}}, Case{301, false, {"E123", "D"}},
+                        Case{601, false, {"E123", "D"}}, Case{602, false, {"E123", "E123", "D"}},
+                        Case{300, true, {"D"}}, Case{301, true, {"E123", "D"}}}) {
+    FakeFileSystem fs;
+    const std::string content = content_of(4096);
+    fs.files[kName].content = content;
+    // Read ahead a block a request, or else in blocks that come back short.
+    fs.read_ahead_bytes = c.as_asked ? 4096 : 512;
+    if (c.as_asked) fs.most_per_read = 1024;
+    std::unique_ptr<HostFile> file = fs.open_for_reading({kName, "", 0});
+    std::vector<std::uint8_t> block(512);
+    ASSERT_EQ(file->read(block), 512u);
+    fs.interrupted_reads = c.interrupted;
+    std::vector<std::string> answers;
+    while (answers.size() < c.answers.size()) {
+      try {
+        const std::size_t n = file->read(block);
+        answers.push_back(std::string(block.begin(), block.begin() + static_cast<long>(n)) ==
+                                  content.substr(512, 512)
+                              ? "D"
+                              : "wrong bytes");
+      } catch (const HostError& e) {
+        answers.push_back("E" + std::to_string(e.error()));
+      }
+    }
+    file->close();
+    EXPECT_EQ(answers, c.answers) << c.interrupted << " " << c.as_asked;
+    EXPECT_EQ(fs.interrupted_reads, 0) << c.interrupted;
+  }
+}
+
 }  // namespace
 }  // namespace scribo

@@ -61,6 +61,8 @@ class FakeFileSystem : public HostFileSystem {
   int failing_error = EIO;
   bool failing_short = false;
   std::size_t most_per_read = std::string::npos;  // a file system that hands out less
+  // The next this many reads of a disk file read ahead are interrupted (EINTR).
+  int interrupted_reads = 0;
   // Disk files are read ahead in blocks of this many bytes; 0: read as the channel asks.
   std::size_t read_ahead_bytes = 0;
 
@@ -121,6 +123,10 @@ class FakeFileSystem : public HostFileSystem {
     Positioned(FakeFileSystem& fs, const Entry& entry) : fs_(fs), entry_(entry) {}
     std::size_t read_at(std::uint64_t offset, std::span<std::uint8_t> into) override {
       if (fs_.read_error != 0) throw HostError(fs_.read_error);
+      if (fs_.interrupted_reads > 0) {
+        --fs_.interrupted_reads;
+        throw HostError(EINTR);
+      }
       return fs_.serve(entry_, static_cast<std::size_t>(offset), into);
     }
     std::uint64_t size() override { return entry_.content.size(); }
@@ -192,7 +198,8 @@ class FakePrinters : public PrinterPorts {
 };
 
 // A printer file held in memory, as a file system that keeps appended bytes in its cache until
-// they are synced: a sync that fails (`sync_error`) loses every byte since the last good one.
+// they are synced: a sync that fails (`sync_error`) loses every byte since the last good one,
+// unless `failed_sync_keeps`.
 // `close_error` makes the close fail.
 class FakeFileSink : public FileSink {
  public:
@@ -200,6 +207,7 @@ class FakeFileSink : public FileSink {
     std::string content;
     std::size_t synced = 0;
     int sync_error = 0;
+    bool failed_sync_keeps = false;  // a failed sync leaves the bytes in the file, as Linux does
     int close_error = 0;
     int syncs = 0;
     bool closed = false;
@@ -207,11 +215,14 @@ class FakeFileSink : public FileSink {
   explicit FakeFileSink(State& state) : state_(state) {}
 
   std::uint64_t size() override { return state_.content.size(); }
-  void append(std::uint8_t byte) override { state_.content += static_cast<char>(byte); }
+  std::uint64_t append(std::uint8_t byte) override {
+    state_.content += static_cast<char>(byte);
+    return state_.content.size();
+  }
   void sync() override {
     ++state_.syncs;
     if (state_.sync_error != 0) {
-      state_.content.resize(state_.synced);
+      if (!state_.failed_sync_keeps) state_.content.resize(state_.synced);
       throw HostError(state_.sync_error);
     }
     state_.synced = state_.content.size();

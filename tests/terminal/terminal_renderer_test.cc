@@ -2,12 +2,14 @@
 // the screen model, cell for cell, whatever the model went through between frames.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "pc/cp437.h"
 #include "pc/palette.h"
 #include "pc/screen_model.h"
 #include "terminal/terminal_renderer.h"
+#include "tests/harness/escape_sequences.h"
 #include "tests/harness/vt_emulator.h"
 
 namespace scribo {
@@ -16,8 +18,8 @@ namespace {
 using e2e::VtCell;
 using e2e::VtEmulator;
 
-TerminalTraits traits(ColourMode mode) {
-  TerminalTraits t;
+TerminalProfile profile(ColourMode mode) {
+  TerminalProfile t;
   t.colours = mode;
   return t;
 }
@@ -57,7 +59,7 @@ TEST(TerminalRender, EveryGlyphAndColourInTrueColour) {
     // Every attribute 0-255 once: all foregrounds, backgrounds and blink.
     model.at(r, c) = Cell{static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code)};
   }
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   std::string frame;
   renderer.render(model, frame);
   VtEmulator vt(25, 80);
@@ -76,7 +78,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
   const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
   {
-    TerminalRenderer renderer(traits(ColourMode::k256));
+    TerminalRenderer renderer(profile(ColourMode::k256));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -89,7 +91,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
     EXPECT_EQ(vt.cell(1, 7).fg.index, 130);  // brown #AA5500: #AF5F00
   }
   {
-    TerminalRenderer renderer(traits(ColourMode::k16));
+    TerminalRenderer renderer(profile(ColourMode::k16));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -101,7 +103,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
     for (int bg = 0; bg < 8; ++bg) EXPECT_EQ(vt.cell(2, bg + 1).bg.index, ansi[bg]) << bg;
   }
   {
-    TerminalRenderer renderer(traits(ColourMode::k8));
+    TerminalRenderer renderer(profile(ColourMode::k8));
     std::string frame;
     renderer.render(model, frame);
     VtEmulator vt(25, 80);
@@ -117,7 +119,7 @@ TEST(TerminalRender, PaletteIndicesIn256And16And8Colours) {
 TEST(TerminalRender, OnlyChangesAreSent) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
@@ -144,7 +146,7 @@ TEST(TerminalRender, OnlyChangesAreSent) {
 TEST(TerminalRender, ScrollOfTheTextWindowIsSentAsAScroll) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
@@ -173,7 +175,7 @@ TEST(TerminalRender, ScrollOfTheTextWindowIsSentAsAScroll) {
   EXPECT_TRUE(shows(vt, model));
 
   // Without a scroll region the rows are repainted.
-  TerminalTraits plain = traits(ColourMode::kTrueColour);
+  TerminalProfile plain = profile(ColourMode::kTrueColour);
   plain.scroll_region = false;
   TerminalRenderer repainting(plain);
   VtEmulator vt2(25, 80);
@@ -191,7 +193,7 @@ TEST(TerminalRender, BiggerTerminalKeepsItsOwnColoursOutside) {
   vt.write("\x1b[41m\x1b[2J\x1b[Hold content everywhere");  // red everywhere before
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   renderer.set_size(100, 30);
   std::string frame;
   renderer.render(model, frame);
@@ -216,7 +218,7 @@ TEST(TerminalRender, BiggerTerminalKeepsItsOwnColoursOutside) {
 TEST(TerminalRender, SmallWindowShowsANoticeUntilItGrows) {
   ScreenModel model;
   fill(model);
-  TerminalRenderer renderer(traits(ColourMode::kTrueColour));
+  TerminalRenderer renderer(profile(ColourMode::kTrueColour));
   renderer.set_size(60, 20);
   VtEmulator vt(20, 60);
   std::string frame;
@@ -246,7 +248,7 @@ TEST(TerminalRender, SmallWindowShowsANoticeUntilItGrows) {
 
 TEST(TerminalRender, CursorShownOnlyForLineInputInItsShape) {
   ScreenModel model;
-  TerminalRenderer renderer(traits(ColourMode::k256));
+  TerminalRenderer renderer(profile(ColourMode::k256));
   VtEmulator vt(25, 80);
   std::string frame;
   renderer.render(model, frame);
@@ -280,6 +282,76 @@ TEST(TerminalRender, CursorShownOnlyForLineInputInItsShape) {
   renderer.render(model, frame);
   vt.write(frame);
   EXPECT_FALSE(vt.cursor_visible());
+}
+
+// Without colours, every attribute looks as the PC's monochrome display shows it, in the
+// terminal's own colours and with only the renditions offered; no cursor mode, shape or
+// autowrap mode is sent that the terminal lacks, and the cursor rests at the console's.
+TEST(TerminalRender, MonochromeInTheTerminalsOwnColours) {
+  ScreenModel model;
+  for (int attr = 0; attr < 256; ++attr) {
+    model.at(1 + attr / 80, 1 + attr % 80) =
+        Cell{static_cast<std::uint8_t>('A' + attr % 26), static_cast<std::uint8_t>(attr)};
+  }
+  model.cursor_row = 20;
+  for (const unsigned offered : {kAllRenditions, kBold | kUnderline | kReverse}) {
+    SCOPED_TRACE(offered);
+    model.cursor_column = 7;
+    TerminalProfile plain = profile(ColourMode::kMonochrome);
+    plain.hides_cursor = false;
+    plain.autowrap_modes = false;
+    plain.cursor_shapes = CursorShapes::kTerminalsOwn;
+    plain.renditions = offered;
+    TerminalRenderer renderer(plain);
+    std::string frame;
+    renderer.render(model, frame);
+    VtEmulator vt(25, 80);
+    vt.write(frame);
+    for (int attr = 0; attr < 256; ++attr) {
+      SCOPED_TRACE(attr);
+      const VtCell cell = vt.cell(1 + attr / 80, 1 + attr % 80);
+      const MonochromeLook look = monochrome_look(static_cast<std::uint8_t>(attr));
+      const unsigned shown = look.renditions & offered;
+      EXPECT_EQ(cell.glyph, look.shown ? std::string(1, static_cast<char>('A' + attr % 26)) : " ");
+      EXPECT_TRUE(cell.fg.is_default && cell.bg.is_default);
+      EXPECT_EQ(cell.bold, (shown & kBold) != 0);
+      EXPECT_EQ(cell.underline, (shown & kUnderline) != 0);
+      EXPECT_EQ(cell.blink, (shown & kBlink) != 0);
+      EXPECT_EQ(cell.reverse, (shown & kReverse) != 0);
+    }
+    // The PC's own: grey on blue plain, black on grey reversed, blue on black underlined,
+    // white bright, and nothing of black on black.
+    EXPECT_EQ(monochrome_look(0x17).renditions, 0u);
+    EXPECT_EQ(monochrome_look(0x70).renditions, kReverse);
+    EXPECT_EQ(monochrome_look(0x01).renditions, kUnderline);
+    EXPECT_EQ(monochrome_look(0x1F).renditions, kBold);
+    EXPECT_FALSE(monochrome_look(0x00).shown);
+    EXPECT_EQ(vt.cursor_row(), 20);
+    EXPECT_EQ(vt.cursor_column(), 7);
+
+    std::string all = frame;
+    model.cursor_shown = true;
+    model.cursor_shape = CursorShape::kHalfBlock;
+    model.cursor_column = 9;
+    frame.clear();
+    renderer.render(model, frame);
+    vt.write(frame);
+    EXPECT_EQ(vt.cursor_column(), 9);
+    all += frame;
+    model.cursor_shown = false;
+    renderer.set_size(60, 20);  // the notice, then the whole screen again
+    renderer.render(model, all);
+    renderer.set_size(80, 25);
+    renderer.render(model, all);
+    const std::set<std::string> sgr = (offered & kBlink) != 0
+                                          ? std::set<std::string>{"", "0", "1", "4", "5", "7"}
+                                          : std::set<std::string>{"", "0", "1", "4", "7"};
+    const auto allowed = [&](const std::string& sequence) {
+      return e2e::is_cursor_position(sequence) || e2e::is_sgr_of(sequence, sgr) ||
+             sequence == "\x1b[2J";
+    };
+    EXPECT_EQ(e2e::sequences_outside(all, allowed), std::set<std::string>{});
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
   const soundButton = document.getElementById('sound');
   const filePicker = document.getElementById('files');
   const driveList = document.getElementById('drive-list');
-  const printerEmpty = document.getElementById('printer-empty');
+  const printerStatus = document.getElementById('printer-status');
   const printerOutput = document.getElementById('printer-output');
   const printerDownload = document.getElementById('printer-download');
   const touchKeys = document.getElementById('touch-keys');
@@ -37,6 +37,8 @@
     theme: { background: '#000000', foreground: '#aaaaaa', cursor: '#aaaaaa' },
   });
   term.open(screen);
+  // The way out of the console, for screen readers as they enter it.
+  term.textarea.setAttribute('aria-describedby', 'keyboard-hint');
 
   // Everything the visitor has given drive C:, by name, for every run of the program.
   const drive = new Map();
@@ -55,15 +57,24 @@
   // ---- Keys ----------------------------------------------------------------------------------
 
   const encoder = new TextEncoder();
+  let keysSent = 0;  // pieces of key bytes sent to this run
   function sendKeys(text) {
     const bytes = encoder.encode(text);
     send({ type: 'keys', bytes }, [bytes.buffer]);
-    keysTyped();
+    keysSent += 1;
+    keysTyped(keysSent);
   }
 
   // Keys the program owns that xterm.js sends in another form or not at all, as the sequences
   // a terminal with unambiguous keys sends (Ctrl with the key's code).
   function ownKeyBytes(event) {
+    if (event.altKey && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
+      // Alt with minus and equals have PC codes, but xterm.js sends nothing for them: sent as
+      // a terminal that takes Alt for an Esc prefix sends them.
+      if (event.code === 'Minus') return '\x1b-';
+      if (event.code === 'Equal') return '\x1b=';
+      return null;
+    }
     if (!event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return null;
     switch (event.code) {
       case 'Enter':
@@ -165,51 +176,122 @@
 
   // ---- The screen's text, for screen readers -------------------------------------------------
 
-  // The 25 rows as text, always current; what a new screen or prompt shows is announced once
-  // the output has settled, but not the echo of the keys being typed.
+  // The 25 rows as text, kept current while output goes on. Announced is only what the program
+  // shows as it waits for a key (a prompt, a question, a key wait): the rows it has changed
+  // since it last waited, each on a line of its own; never the echo of a file or of the keys
+  // being typed.
   const mirrorRows = [];
   for (let i = 0; i < kRows; i += 1) {
     mirrorRows.push(screenText.appendChild(document.createElement('div')));
   }
-  let announced = new Array(kRows).fill('');
-  let echoRows = new Set();  // rows the cursor stood on as keys were typed
+  const kWindowRows = kRows - 1;  // rows 1 to 24 scroll; the last row stays
+  // The rows as the program last waited, or as a file's echo ended.
+  let settledRows = new Array(kRows).fill('');
+  // Where keys were typed: each piece of keys as it was sent, and the row and first column its
+  // echo may change.
+  let typedAt = [];
   let mirrorTimer = null;
 
-  function keysTyped() {
-    echoRows.add(term.buffer.active.cursorY);
+  function keysTyped(piece) {
+    const buffer = term.buffer.active;
+    // Backspace changes the column before the cursor; a key in the last column echoes on the
+    // next row.
+    typedAt.push({ piece, y: buffer.cursorY, x: Math.max(0, buffer.cursorX - 1) });
+    if (buffer.cursorX >= term.cols - 1 && buffer.cursorY + 1 < kRows) {
+      typedAt.push({ piece, y: buffer.cursorY + 1, x: 0 });
+    }
   }
 
-  function updateScreenText() {
-    clearTimeout(mirrorTimer);
-    mirrorTimer = null;
+  function screenRows() {
     const buffer = term.buffer.active;
     const rows = [];
     for (let y = 0; y < kRows; y += 1) {
       const line = buffer.getLine(y);
       rows.push(line ? line.translateToString(true).replace(/\s+$/, '') : '');
     }
-    const changed = [];
+    return rows;
+  }
+
+  function updateMirror(rows) {
+    clearTimeout(mirrorTimer);
+    mirrorTimer = null;
     rows.forEach((row, y) => {
       if (mirrorRows[y].textContent !== row) mirrorRows[y].textContent = row;
-      if (row !== announced[y] && row.trim() !== '') changed.push(y);
     });
-    const echoOnly = changed.every((y) => echoRows.has(y));
-    if (changed.length > 0 && !echoOnly) {
-      // Said without the frames' lines.
-      announcer.textContent = changed.map((y) => rows[y].replace(/[\u2500-\u257f]/g, ' ').trim())
-          .filter((text) => text !== '').join('\n');
-    }
-    announced = rows;
-    echoRows = new Set();
   }
-  // Once the output has paused for a moment, or at least every two seconds while it goes on.
-  let outputSince = 0;
+
+  // How far the text window has scrolled from `before` to `after`: the shift that leaves the
+  // fewest rows changed.
+  function scrolledBy(before, after) {
+    let best = 0;
+    let fewest = kRows + 1;
+    for (let k = 0; k < kWindowRows; k += 1) {
+      let changed = 0;
+      for (let y = 0; y < kWindowRows; y += 1) {
+        const was = y + k < kWindowRows ? before[y + k] : '';
+        if (after[y] !== was) changed += 1;
+      }
+      if (changed < fewest) {
+        fewest = changed;
+        best = k;
+      }
+    }
+    return best;
+  }
+
+  // Whether the change of row `y` from `was` to `now` is only the echo of typed keys: the row
+  // is unchanged left of where they were typed.
+  function isEcho(y, was, now, typed) {
+    if (!typed.has(y)) return false;
+    const column = typed.get(y);
+    const left = (row) => row.slice(0, column).padEnd(column);
+    return column > 0 && left(was) === left(now);
+  }
+
+  // `taken`: the pieces of keys the program has taken, whose echo is now on the screen; the
+  // rest are still to come.
+  function settle(announce, taken) {
+    const rows = screenRows();
+    updateMirror(rows);
+    const shift = scrolledBy(settledRows, rows);
+    const typed = new Map();
+    for (const { y, x } of typedAt) {
+      const row = y >= kWindowRows ? y : y - shift;
+      if (row >= 0) typed.set(row, Math.min(typed.has(row) ? typed.get(row) : x, x));
+    }
+    const said = [];
+    rows.forEach((row, y) => {
+      const was = y >= kWindowRows ? settledRows[y] :
+        (y + shift < kWindowRows ? settledRows[y + shift] : '');
+      if (row === was || isEcho(y, was, row, typed)) return;
+      // Said without the frames' lines.
+      const text = row.replace(/[\u2500-\u257f]/g, ' ').replace(/\s+/g, ' ').trim();
+      if (text !== '') said.push(text);
+    });
+    if (announce && said.length > 0) {
+      announcer.replaceChildren(...said.map((text) => {
+        const line = document.createElement('div');
+        line.textContent = text;
+        return line;
+      }));
+    }
+    settledRows = rows;
+    typedAt = typedAt.filter((typed) => typed.piece > taken)
+        .map((typed) => ({ ...typed, y: typed.y >= kWindowRows ? typed.y : typed.y - shift }));
+  }
+
+  // The program waits for a key, or a file's echo has ended: once the terminal has drawn all
+  // that came before.
+  function programWaits(taken) {
+    term.write('', () => settle(true, taken));
+  }
+  function echoEnded() {
+    term.write('', () => settle(false, 0));
+  }
+
+  // While output goes on the screen's text follows a few times a second.
   term.onWriteParsed(() => {
-    const now = performance.now();
-    if (mirrorTimer === null) outputSince = now;
-    clearTimeout(mirrorTimer);
-    mirrorTimer = now - outputSince > 2000 ? null : setTimeout(updateScreenText, 250);
-    if (mirrorTimer === null) updateScreenText();
+    if (mirrorTimer === null) mirrorTimer = setTimeout(() => updateMirror(screenRows()), 250);
   });
 
   // ---- The bell ------------------------------------------------------------------------------
@@ -222,8 +304,8 @@
   let audio = null;
   let bells = 0;
 
+  // One name, "Sound"; on or off is the button's pressed state.
   function showSound() {
-    soundButton.textContent = soundOn ? 'Sound on' : 'Sound off';
     soundButton.setAttribute('aria-pressed', soundOn ? 'true' : 'false');
   }
   showSound();
@@ -264,30 +346,65 @@
   // ---- The console's size --------------------------------------------------------------------
 
   // The 80 x 25 grid as large as the window lets it be shown whole.
-  function fit() {
+  // The grid below the header, and above the touch keys where they are under it. In a wide and
+  // short window (a phone on its side) the page's style sets the header, the controls and the
+  // touch keys in a column beside the console instead, of at least `kSideColumn` px.
+  const kSideColumn = 200;
+  async function fit() {
     const page = document.documentElement;
     const besideAside = page.clientWidth >= 1180;
     const frame = 16;  // the screen's padding
     // Beside the console, room for drive C:'s list and most of a printout's width.
     const aside = besideAside ? Math.max(380, Math.round(page.clientWidth * 0.4)) : 0;
-    const availableWidth = page.clientWidth - 24 - frame - aside;
-    const availableHeight = window.innerHeight - controls.offsetHeight -
-        (touchKeys.hidden ? 0 : touchKeys.offsetHeight) - frame - 24;
-    for (let pass = 0; pass < 3; pass += 1) {
-      const grid = screen.querySelector('.xterm-screen').getBoundingClientRect();
-      if (grid.width === 0 || grid.height === 0) return;
-      const scale = Math.min(availableWidth / grid.width, availableHeight / grid.height);
-      const size = Math.max(5, Math.min(32, Math.floor(term.options.fontSize * scale * 4) / 4));
-      if (size === term.options.fontSize) break;
-      term.options.fontSize = size;
+    const sideBySide = getComputedStyle(document.body).display === 'grid';
+    const side = sideBySide ? kSideColumn + 12 : 0;
+    const availableWidth = page.clientWidth - 24 - frame - aside - side;
+    const top = screen.getBoundingClientRect().top + window.scrollY;
+    const below = !sideBySide && !touchKeys.hidden ? touchKeys.offsetHeight + 6 : 0;
+    // The layout viewport: a phone zoomed out to a page wider than its screen reports a taller
+    // inner height.
+    const availableHeight = page.clientHeight - top - frame - below - 8;
+    // The terminal takes a new size when it next draws, and its cells do not grow quite in
+    // proportion: a first guess, then a quarter pixel smaller until the grid fits.
+    const grid = () => screen.querySelector('.xterm-screen').getBoundingClientRect();
+    const drawn = () => new Promise((resolve) =>
+      requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    const size = (scale) =>
+      Math.max(5, Math.min(32, Math.floor(term.options.fontSize * scale * 4) / 4));
+    let box = grid();
+    if (box.width === 0 || box.height === 0) return;
+    // Fitted already to this room, with the fonts as they are.
+    const room = [availableWidth, availableHeight, box.width, box.height].join();
+    if (room === fitted) return;
+    const guess = size(Math.min(availableWidth / box.width, availableHeight / box.height));
+    if (guess !== term.options.fontSize) {
+      term.options.fontSize = guess;
+      await drawn();
     }
+    for (let pass = 0; pass < 8; pass += 1) {
+      box = grid();
+      if ((box.width <= availableWidth && box.height <= availableHeight) ||
+          term.options.fontSize <= 5) {
+        break;
+      }
+      term.options.fontSize -= 0.25;
+      await drawn();
+    }
+    box = grid();
+    fitted = [availableWidth, availableHeight, box.width, box.height].join();
+  }
+  let fitted = '';
+  let fitting = Promise.resolve();
+  function refit() {
+    fitting = fitting.then(fit);
+    return fitting;
   }
   let fitTimer = null;
   window.addEventListener('resize', () => {
     clearTimeout(fitTimer);
-    fitTimer = setTimeout(fit, 50);
+    fitTimer = setTimeout(refit, 50);
   });
-  if (document.fonts) document.fonts.ready.then(fit);
+  if (document.fonts) document.fonts.ready.then(refit);
 
   // ---- Drive C: and LPT1 ---------------------------------------------------------------------
 
@@ -306,16 +423,25 @@
     send({ type: 'entries', entries });
   }
 
+  // LPT1 is open: the report is being printed, and is shown once the channel closes.
+  function showPrinting() {
+    printerStatus.textContent = 'Printing on LPT1…';
+    printerStatus.hidden = false;
+  }
+
   function showPrinted(bytes, preview) {
     printed.push(bytes);
-    printerEmpty.hidden = true;
+    printerStatus.hidden = true;
     printerOutput.hidden = false;
     printerOutput.textContent += preview;
     if (printerDownload.href) URL.revokeObjectURL(printerDownload.href);
     printerDownload.href = URL.createObjectURL(new Blob(printed, { type: 'text/plain' }));
     printerDownload.hidden = false;
   }
-  printerDownload.addEventListener('click', () => setTimeout(() => term.focus(), 0));
+  // Back to the console while the run goes on; once it has ended the focus stays here.
+  printerDownload.addEventListener('click', () => setTimeout(() => {
+    if (worker) term.focus();
+  }, 0));
 
   addFilesButton.addEventListener('click', () => filePicker.click());
   filePicker.addEventListener('change', () => {
@@ -380,6 +506,9 @@
     runAgainButton.hidden = true;
     breakButton.disabled = false;
     term.reset();
+    settledRows = new Array(kRows).fill('');
+    typedAt = [];
+    keysSent = 0;
     try {
       worker = new Worker(window.scribometrixWorkerUrl || 'scribometrix.js');
     } catch (e) {
@@ -395,6 +524,12 @@
           firstFrame = false;
           performance.mark('scribometrix-first-frame');
         }
+      } else if (message.type === 'waiting') {
+        programWaits(message.keys);
+      } else if (message.type === 'echoed') {
+        echoEnded();
+      } else if (message.type === 'printing') {
+        showPrinting();
       } else if (message.type === 'printed') {
         showPrinted(message.bytes, message.preview);
       } else if (message.type === 'refused') {
@@ -418,6 +553,10 @@
   });
   runAgainButton.addEventListener('click', start);
 
-  fit();
+  // The page is shown once the console has its size, so nothing moves as it takes it.
   start();
+  refit().then(() => {
+    document.documentElement.classList.remove('fitting');
+    if (worker) term.focus();
+  });
 })();

@@ -2,8 +2,9 @@
 // from a local server (and the one-file page from disk), files are given to drive C:, keys are
 // typed into xterm.js, and the 25 rows read from xterm.js's DOM are compared with the snapshots
 // of the Linux build run headless on the same files and keys; the printer's download is
-// compared with the bytes the Linux build prints. Chromium also checks what a screen reader,
-// a keyboard-only visitor and a phone get.
+// compared with the bytes the Linux build prints; what screen readers are told, and the console
+// in short windows, are checked in both. Chromium also checks the accessibility tree and
+// axe-core's findings, and what a keyboard-only visitor and a phone get.
 //
 //   node web/test/browser_test.mjs --site build-web --native build/scribometrix
 //       [--chromium /usr/bin/chromium] [--firefox /usr/bin/firefox-esr]
@@ -17,8 +18,8 @@ import { parseArgs } from 'node:util';
 import {
   configure, counts, inBrowser, fail, check, runNative, screenRows, waitForText, waitFor,
   expectSame, compareScreen, compareStopScreen, type, toInsertDisk, give, waitForEnd,
-  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable, announced,
-  focused, bells, openPage, press,
+  hitKeyUntilEnd, runAgain, sleep, offeredPrintout, expectPrintout, expectReadable,
+  focused, bells, openPage, press, expectAccessible,
 } from './page_checks.mjs';
 import { serveSite } from './static_server.mjs';
 
@@ -87,6 +88,8 @@ async function tour(browser, site, chromium, report) {
   // 1. A missing file put right, the printer, Y for another file by its alias, the screen.
   site.resetCount();
   await page.goto(site.url, { waitUntil: 'load' });
+  await recordAnnouncements(page);
+  await expectLicences(page, 'the site');
   await waitForText(page, 'Press SpaceBar to continue');
   report.firstFrameMs = await page.evaluate(
       () => performance.getEntriesByName('scribometrix-first-frame')[0].startTime);
@@ -98,26 +101,27 @@ async function tour(browser, site, chromium, report) {
   const tour = runNative(' missing.txt\r\r\ressay.txt\rp\rymeetin~1.txt\r\r\rsn', files);
   await compareScreen(page, 'the title', tour, 'Press SpaceBar to continue');
   if (chromium) {
+    await expectAccessible(page, 'the title');
     await expectReadable(page, 'the title', 'Press SpaceBar to continue');
+    // The console's description names the way out of it.
+    const input = await page.accessibility.snapshot(
+        { root: await page.$('#screen .xterm-helper-textarea') });
+    check('the console\'s description names Ctrl+Up', (input.description || '').includes(
+        'Ctrl+↑ leaves it for the controls'), JSON.stringify(input));
     await waitFor(page, 'the title announced',
         () => document.getElementById('announce').textContent.includes('SCRIBOMETRIX'));
   }
   await type(page, ' ');
   await waitForText(page, 'File name:');
-  if (chromium) {
-    await waitFor(page, 'the prompt announced',
-        () => document.getElementById('announce').textContent.includes('File name:?'));
-  }
+  await waitFor(page, 'the prompt announced', () => window.said.some(
+      (lines) => lines.length === 1 && lines[0] === 'File name:?'));
   await type(page, 'missing.txt');
-  if (chromium) {
-    // The echo of typed keys is not announced; the screen's text holds it.
-    await sleep(400);
-    const said = await announced(page);
-    check('the echo of the keys was announced', !said.includes('missing'), said);
-    await expectReadable(page, 'the typed answer', 'File name:? missing.txt');
-  }
+  if (chromium) await expectReadable(page, 'the typed answer', 'File name:? missing.txt');
   await type(page, '\r');
   await waitForText(page, 'Drive\\path:');
+  // The next prompt alone: the answer typed before it is not said again.
+  await waitFor(page, 'the next prompt announced', () => window.said.some(
+      (lines) => lines.length === 1 && lines[0] === 'Drive\\path:?'));
   await type(page, '\r');
   await compareScreen(page, 'the prompts', tour, 'Insert data disk');
   await type(page, '\r');
@@ -130,6 +134,9 @@ async function tour(browser, site, chromium, report) {
   await type(page, '\r');
   await compareScreen(page, 'the another-file question after printing', tour,
       'Proof read another file');
+  // LPT1 is open until the answer: the panel says it is printing.
+  const status = await page.$eval('#printer-status', (p) => (p.hidden ? '' : p.textContent));
+  check('the printer panel says it is printing', status === 'Printing on LPT1…', status);
   await type(page, 'y');
   await waitFor(page, 'the printer download', () => {
     const link = document.getElementById('printer-download');
@@ -155,6 +162,9 @@ async function tour(browser, site, chromium, report) {
   await type(page, 's');
   await compareScreen(page, 'the report on the screen', tour, 'Proof read another file', 1);
   if (chromium) {
+    await page.$$eval('#licences details',
+        (all) => all.forEach((details) => (details.open = true)));
+    await expectAccessible(page, 'the report, the printout and the licences');
     await expectReadable(page, 'the report', 'Reader index level');
     await waitFor(page, 'the report announced',
         () => document.getElementById('announce').textContent.includes('Reader index level'));
@@ -163,6 +173,16 @@ async function tour(browser, site, chromium, report) {
   await type(page, 'n');
   await waitForEnd(page);
   expectSame('the last screen', await screenRows(page), []);
+  if (chromium) {
+    // Once the run has ended, the focus stays on the download.
+    await page.click('#printer-download');
+    // After the click's own task that would move the focus.
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    check('the focus stays on the download after the run', (await focused(page)) ===
+        'printer-download', await focused(page));
+    await expectAccessible(page, 'the ended run');
+  }
+  await expectNothingEchoedSaid(page, ['missing.txt', 'The cat sat', 'Meeting notes']);
 
   // 2. A fatal stop, then Run again and a break.
   await runAgain(page);
@@ -178,9 +198,14 @@ async function tour(browser, site, chromium, report) {
   await waitForText(page, 'Division by zero');
 
   await runAgain(page);
-  const brk = runNative(' abc\x03', files);
+  const brk = runNative(' a,b\rabc\x03', files);
   await type(page, ' ');
   await waitForText(page, 'File name:');
+  // A rejected answer: the message and the prompt again are said, not the answer.
+  await type(page, 'a,b\r');
+  await waitForText(page, 'Redo from start');
+  await waitFor(page, 'the redo announced', () => window.said.some((lines) =>
+    JSON.stringify(lines) === '["Redo from start","File name:?"]'));
   await type(page, 'abc');
   await press(page, 'Control', 'KeyC');
   await compareStopScreen(page, 'the break', brk);
@@ -221,11 +246,55 @@ async function tour(browser, site, chromium, report) {
   await waitForText(page, 'Send output to', 180000);
   report.largeFileSeconds = (Date.now() - started) / 1000;
   report.nativeLargeFileSeconds = big.seconds;
+  const saidBefore = await page.evaluate(() => window.said.length);
   await type(page, 's');
   await compareScreen(page, 'the report of the large file', big, 'Proof read another file');
+  await waitFor(page, 'the large file\'s report announced', `window.said.slice(${saidBefore})
+      .some((lines) => lines.some((line) => line.startsWith('Reader index')))`);
+  await expectNothingEchoedSaid(page, ['ordinary words', 'without any terminator', 'a,b']);
   await type(page, 'n');
   await waitForEnd(page);
   await page.close();
+}
+
+// Every announcement is kept, as its lines, from the page's load on.
+async function recordAnnouncements(page) {
+  await page.evaluate(() => {
+    window.said = [];
+    const region = document.getElementById('announce');
+    new MutationObserver(() => {
+      window.said.push([...region.children].map((line) => line.textContent));
+    }).observe(region, { childList: true });
+  });
+}
+
+// The announcements: one row a line, none of them the echo of a file or of the typed keys.
+async function expectNothingEchoedSaid(page, echoes) {
+  const said = await page.evaluate(() => window.said);
+  const lines = said.flat();
+  check('announcements are one row a line', lines.every((line) => line.length <= 80 &&
+      !line.includes('\n')), JSON.stringify(said));
+  for (const echo of echoes) {
+    check(`the echo "${echo}" was never announced`, !lines.some((line) => line.includes(echo)),
+        JSON.stringify(said));
+  }
+}
+
+// The notices of what the page ships: its own, xterm.js's, and the compiler's code in the
+// worker and its .wasm.
+async function expectLicences(page, what) {
+  const notices = await page.$$eval('#licences pre', (all) =>
+    Object.fromEntries(all.map((pre) => [pre.id, pre.textContent])));
+  for (const [id, words] of Object.entries({
+    'licence-own': ['MIT License'],
+    'licence-xterm': ['The xterm.js authors'],
+    'licence-emscripten': ['The Emscripten Authors', 'NCSA', 'Permission is hereby granted'],
+    'licence-libcxx': ['system/lib/libcxx/', 'system/lib/libcxxabi/', 'LLVM exception',
+      'Apache License', 'Version 2.0'],
+  })) {
+    const missing = words.filter((word) => !(notices[id] || '').includes(word));
+    check(`${what}: the notice ${id} is whole`, missing.length === 0, missing.join(', '));
+  }
 }
 
 async function staleFile(page) {
@@ -266,6 +335,9 @@ const keyTable = [
   { keys: ['Control', 'ArrowLeft'], pc: '\0\x73' },  // a word back
   { keys: ['Control', 'End'], pc: '\0\x75' },        // erases to the end
   { keys: ['Insert'], pc: '\0\x52' },
+  // xterm.js sends nothing for these two.
+  { keys: ['Alt', 'Minus'], pc: '\0\x82', bell: true },
+  { keys: ['Alt', 'Equal'], pc: '\0\x83', bell: true },
 ];
 
 async function ownKeys(browser, site, chromium) {
@@ -372,42 +444,88 @@ async function keyboardOnly(browser, site) {
   for (let i = 0; i < stops; i += 1) await page.keyboard.press('Tab');
   check('Tab from the last control reaches the console', (await focused(page)) === 'console',
       await focused(page));
-  // A live run asks before the page goes; an ended one does not.
-  let asked = false;
-  page.on('dialog', async (dialog) => {
-    asked = dialog.type() === 'beforeunload';
-    await dialog.dismiss();
+  // A live run asks before the page goes: the question is waited for, not a while.
+  const asked = new Promise((resolve) => {
+    page.once('dialog', async (dialog) => {
+      resolve(dialog.type());
+      await dialog.dismiss();
+    });
+    page.once('close', () => resolve('no question: the page closed'));
   });
   await page.close({ runBeforeUnload: true });
-  await sleep(500);
-  check('closing the page during a run asks first', asked);
+  const question = await Promise.race([asked, sleep(30000).then(() => 'no question in 30 s')]);
+  check('closing the page during a run asks first', question === 'beforeunload', question);
   if (!page.isClosed()) await page.close();
 }
 
-// Any window: the console whole and without a sideways scroll, in a small window and on phones
-// upright and on their side; the keys a touch keyboard lacks under it.
-async function windows(browser, site) {
-  for (const [width, height, scale, touch] of [
-    [640, 480, 1, false], [390, 844, 3, true], [844, 390, 2, true], [1400, 900, 1, false],
-  ]) {
+// Any window: the console whole at load, without a sideways scroll and without a layout shift,
+// in short windows and on phones upright and on their side (which set the touch keys beside
+// it); the keys a touch keyboard lacks visible on a touch screen; every target 24 px at least.
+// The one-file page as the site. Firefox has no touch screens to emulate, nor layout shifts.
+async function windows(browser, site, chromium) {
+  const single = 'file://' + path.resolve(options.site, 'scribometrix.html');
+  const cases = [
+    [640, 480, 1, false, site.url], [390, 844, 3, true, site.url], [844, 390, 2, true, site.url],
+    [1400, 900, 1, false, site.url], [844, 390, 2, true, single], [640, 480, 1, false, single],
+    [844, 390, 1, false, single],
+  ];
+  for (const [width, height, scale, touch, url] of cases) {
+    if (touch && !chromium) continue;
     const page = await browser.newPage();
     page.on('pageerror', (e) => fail('the page raised: ' + e.message));
+    await page.evaluateOnNewDocument(() => {
+      window.layoutShift = 0;
+      if (!window.PerformanceObserver ||
+          !PerformanceObserver.supportedEntryTypes.includes('layout-shift')) {
+        return;
+      }
+      new PerformanceObserver((list) => {
+        for (const shift of list.getEntries()) {
+          window.layoutShift += shift.value;
+          window.shifted = (window.shifted || []).concat(shift.sources.map((source) =>
+            `${source.node && (source.node.id || source.node.className)} at ${shift.startTime}`));
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
     await page.setViewport({ width, height, deviceScaleFactor: scale, isMobile: touch,
       hasTouch: touch });
-    await page.goto(site.url, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     await waitForText(page, 'Press SpaceBar to continue');
-    await sleep(200);
+    await waitFor(page, 'the page shown',
+        () => !document.documentElement.classList.contains('fitting'));
     const fit = await page.evaluate(() => {
-      const box = document.getElementById('screen').getBoundingClientRect();
-      return { left: box.left, right: box.right, height: box.height,
+      const box = (id) => {
+        const r = document.getElementById(id).getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      };
+      const small = [...document.querySelectorAll('button, a[href], summary, input:not([hidden])')]
+          .filter((target) => target.getClientRects().length > 0)
+          .map((target) => [target.id || target.dataset.key || target.textContent.trim(),
+            target.getBoundingClientRect()])
+          .filter(([, r]) => r.width < 24 || r.height < 24)
+          .map(([name, r]) => `${name} ${r.width}x${r.height}`);
+      return { screen: box('screen'), keys: box('touch-keys'), small,
         scroll: document.documentElement.scrollWidth - document.documentElement.clientWidth,
-        touchKeys: !document.getElementById('touch-keys').hidden };
+        touchKeys: !document.getElementById('touch-keys').hidden, shift: window.layoutShift,
+        shifted: window.shifted };
     });
-    const what = `at ${width}x${height}`;
-    check(`the console is whole ${what}`, fit.left >= 0 && fit.right <= width &&
-        fit.height <= height && fit.scroll <= 0, JSON.stringify(fit));
+    const what = `at ${width}x${height}${url === single ? ' (the one file)' : ''}`;
+    const { screen } = fit;
+    check(`the console is whole ${what}`, screen.left >= 0 && screen.top >= 0 &&
+        screen.right <= width && screen.bottom <= height && fit.scroll <= 0, JSON.stringify(fit));
     check(`the touch keys are shown ${what} only on a touch screen`, fit.touchKeys === touch);
-    if (touch && width < height) {
+    if (touch) {
+      check(`the touch keys are in the window ${what}`, fit.keys.bottom <= height,
+          JSON.stringify(fit));
+    }
+    if (touch && width > height) {
+      check(`the touch keys are beside the console ${what}`, fit.keys.left >= screen.right,
+          JSON.stringify(fit));
+    }
+    check(`nothing moved as the page loaded ${what}`, fit.shift === 0, JSON.stringify(fit));
+    check(`every target is 24 px or more ${what}`, fit.small.length === 0, fit.small.join(', '));
+    if (touch) await expectAccessible(page, `the page ${what}`);
+    if (touch && width < height && url === site.url) {
       const run = runNative(' abc\0\x4b\0\x4bX\0\x53\r\r\r', files);
       await type(page, ' ');
       await waitForText(page, 'File name:');
@@ -422,20 +540,36 @@ async function windows(browser, site) {
       await type(page, '\r');
       await compareScreen(page, 'the touch keys', run, 'Insert data disk');
     }
+    if (width === 1400) {
+      // Narrowed while the cursor is hidden (the title): no sideways scroll once it fits.
+      await page.setViewport({ width: 390, height: 700 });
+      await waitFor(page, 'the console fitted to a narrower window',
+          () => document.getElementById('screen').getBoundingClientRect().right <= 390);
+      const scroll = await page.evaluate(
+          () => document.documentElement.scrollWidth - document.documentElement.clientWidth);
+      check('no sideways scroll after the window narrowed', scroll <= 0, `${scroll} px`);
+    }
     await page.close();
   }
 }
 
 // The bell's sound switched off stays off for the next visit.
+// The toggle keeps its name; only its pressed state says on or off.
 async function soundSetting(browser, site) {
-  const label = (page) => page.$eval('#sound', (button) => button.textContent);
+  const state = async (page) => {
+    const node = await page.accessibility.snapshot({ root: await page.$('#sound') });
+    return `${node.role} "${node.name}", ${node.pressed ? 'pressed' : 'not pressed'}`;
+  };
   const first = await openPage(browser, site.url);
-  check('the sound is on at first', (await label(first)) === 'Sound on', await label(first));
+  check('the sound is on at first', (await state(first)) === 'button "Sound", pressed',
+      await state(first));
   await first.click('#sound');
+  check('the sound is off once pressed', (await state(first)) === 'button "Sound", not pressed',
+      await state(first));
   await first.close();
   const next = await openPage(browser, site.url);
-  check('the sound is still off on the next visit', (await label(next)) === 'Sound off',
-      await label(next));
+  check('the sound is still off on the next visit',
+      (await state(next)) === 'button "Sound", not pressed', await state(next));
   await next.click('#sound');
   await next.close();
 }
@@ -445,6 +579,7 @@ async function soundSetting(browser, site) {
 async function fromDisk(browser, chromium) {
   const single = 'file://' + path.resolve(options.site, 'scribometrix.html');
   const page = await openPage(browser, single);
+  await expectLicences(page, 'the one file');
   const run = runNative(' essay.txt\r\r\rsn', files);
   await give(page, 'essay.txt');
   await type(page, ' ');
@@ -494,9 +629,9 @@ for (const [name, executablePath] of [['Chromium', options.chromium], ['Firefox'
     await tour(browser, site, chromium, report);
     await ownKeys(browser, site, chromium);
     await fromDisk(browser, chromium);
+    await windows(browser, site, chromium);
     if (chromium) {
       await keyboardOnly(browser, site);
-      await windows(browser, site);
       await soundSetting(browser, site);
     }
   } finally {

@@ -219,7 +219,25 @@ export async function expectReadable(page, what, text) {
   }
 }
 
-export const announced = (page) => page.$eval('#announce', (region) => region.textContent);
+// axe-core finds nothing against WCAG 2.2 AA or its best practices on the page as it is now.
+const axeSource = fs.readFileSync(path.join(path.dirname(new URL(import.meta.url).pathname),
+    '../node_modules/axe-core/axe.min.js'), 'utf8');
+export async function expectAccessible(page, what) {
+  counts.checks += 1;
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) {
+    await page.evaluate(axeSource);
+  }
+  const violations = await page.evaluate(async () => {
+    const result = await window.axe.run(document, {
+      runOnly: { type: 'tag',
+        values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+    });
+    return result.violations.map((v) =>
+      `${v.id} (${v.impact}): ${v.help}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  if (violations.length > 0) fail(`${what}: axe-core finds\n  ${violations.join('\n  ')}`);
+}
+
 export const focused = (page) => page.evaluate(() => {
   const element = document.activeElement;
   if (element && element.classList.contains('xterm-helper-textarea')) return 'console';
