@@ -17,7 +17,8 @@ PREFIX     ?= $(prefix)
 # The Debian packages each step needs; tools/install-packages installs those missing.
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev \
                    libmd4c-html0-dev
-TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc cups cups-client \
+TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc bash-completion \
+                   cups cups-client \
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
                    nlohmann-json3-dev jq cmark python3-fusepy
@@ -133,8 +134,8 @@ lint: test-deps configure
 	tools/lint $(BUILD)
 
 # Speed and memory figures against wc and cat (docs/performance.md); never part of `make test`.
-bench: test-deps configure
-	BUILD=$(BUILD) bench/run
+bench: test-deps configure web
+	BUILD=$(BUILD) WEB_SITE=$(CURDIR)/$(WEB_SITE) bench/run
 
 # The optimised program with its manual page, changelog and copyright file: `make install
 # PREFIX=/opt/scribometrix` (or prefix=...); `make install-strip` installs the program stripped.

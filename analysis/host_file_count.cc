@@ -6,6 +6,7 @@
 #include <array>
 #include <span>
 
+#include "analysis/joined_tally.h"
 #include "analysis/sentence_finder.h"
 #include "analysis/tally_counter.h"
 #include "host/host_files.h"
@@ -20,6 +21,14 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 }  // namespace
 
 std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder) {
+  std::uint32_t leading;
+  return count_host_file(file, tally, leading, finder);
+}
+
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, std::uint32_t& leading,
+                              SentenceFinder* finder) {
+  leading = 0;
+  bool leading_done = false;
   std::array<std::uint8_t, kReadBytes> block;
   const bool device = file.is_character_device();
   TallyCounter counts(tally);
@@ -38,6 +47,7 @@ std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* 
       ended = text < n;
       n = text;
     }
+    if (!leading_done) leading_done = extend_leading_run(leading, std::span(block.data(), n));
     if (!counted_by_finder) counts.count_run(block.data(), n);
     if (finder != nullptr) finder->feed_block(block.data(), n);
     counted += n;

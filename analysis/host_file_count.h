@@ -15,5 +15,9 @@ class SentenceFinder;
 // scanner counts it. Returns how many bytes were counted. Throws HostError. A `finder` is given
 // the same bytes, block by block, and finished at the end.
 std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder = nullptr);
+// The same, with the text's leading run (analysis/joined_tally.h) in `leading`, for a total
+// of several files taken as one text.
+std::uint64_t count_host_file(HostFile& file, TextTally& tally, std::uint32_t& leading,
+                              SentenceFinder* finder = nullptr);
 
 }  // namespace scribo

@@ -69,6 +69,8 @@ void chunk_bits_sse2(const std::uint8_t* p, std::size_t chunks, ChunkBits* out) 
   }
 }
 
+#if defined(SCRIBO_SCAN_DISPATCH)
+
 __attribute__((target("avx2"))) void chunk_bits_avx2(const std::uint8_t* p, std::size_t chunks,
                                                      ChunkBits* out) {
   const __m256i blank = _mm256_set1_epi8(' ');
@@ -99,6 +101,8 @@ __attribute__((target("avx2"))) void chunk_bits_avx2(const std::uint8_t* p, std:
   }
 }
 
+#endif
+
 #else
 
 void chunk_bits_scalar(const std::uint8_t* p, std::size_t chunks, ChunkBits* out) {
@@ -118,7 +122,9 @@ void chunk_bits_scalar(const std::uint8_t* p, std::size_t chunks, ChunkBits* out
 
 void chunk_bits(const std::uint8_t* p, std::size_t chunks, ChunkBits* out) {
 #if defined(__SSE2__)
+#if defined(SCRIBO_SCAN_DISPATCH)
   if (wide_byte_scan()) return chunk_bits_avx2(p, chunks, out);
+#endif
   return chunk_bits_sse2(p, chunks, out);
 #else
   chunk_bits_scalar(p, chunks, out);
@@ -220,12 +226,14 @@ void SentenceFinder::feed_sentences(const std::uint8_t* bytes, std::size_t n,
       break;
     }
     chunk_bits(bytes + done, chunks, bits.data());
-#if defined(__SSE2__)
+#if defined(SCRIBO_SCAN_DISPATCH)
     if (byte_scan() != ByteScan::kNarrow) {
       walk_chunks_counted(bytes + done, bits.data(), chunks, offset + done);
     } else {
       walk_chunks(bytes + done, bits.data(), chunks, offset + done);
     }
+#elif defined(__SSE2__)
+    walk_chunks_counted(bytes + done, bits.data(), chunks, offset + done);
 #else
     walk_chunks(bytes + done, bits.data(), chunks, offset + done);
 #endif
@@ -312,7 +320,11 @@ void SentenceFinder::walk_chunks(const std::uint8_t* p, const ChunkBits* found, 
 }
 
 #if defined(__SSE2__)
-__attribute__((target("popcnt"))) void SentenceFinder::walk_chunks_counted(const std::uint8_t* p,
+// With the bit-count instruction: asked of the processor on x86, the target's own elsewhere.
+#if defined(SCRIBO_SCAN_DISPATCH)
+__attribute__((target("popcnt")))
+#endif
+void SentenceFinder::walk_chunks_counted(const std::uint8_t* p,
                                                                            const ChunkBits* found,
                                                                            std::size_t chunks,
                                                                            std::uint64_t offset) {

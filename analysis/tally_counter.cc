@@ -95,6 +95,8 @@ __attribute__((always_inline)) inline void count_chunks_sse2(const std::uint8_t*
   counts = local;
 }
 
+#if defined(SCRIBO_SCAN_DISPATCH)
+
 void count_chunks_narrow(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
   count_chunks_sse2<false>(bytes, chunks, counts);
 }
@@ -174,6 +176,14 @@ void count_chunks(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& co
   }
   count_chunks_narrow(bytes, chunks, counts);
 }
+
+#else
+
+void count_chunks(const std::uint8_t* bytes, std::size_t chunks, ChunkCounts& counts) {
+  count_chunks_sse2<true>(bytes, chunks, counts);
+}
+
+#endif
 
 #else
 

@@ -11,6 +11,9 @@
 
 namespace scribo {
 
+// A word of this many characters or more is long.
+inline constexpr std::uint32_t kLongWord = 11;
+
 // The bytes that end a sentence. They and the blank end a word.
 inline constexpr std::array<std::uint8_t, 5> kTerminators = {'.', '!', '?', ':', ';'};
 
@@ -42,7 +45,7 @@ class TallyCounter {
         break;
     }
     word_length_ -= 1;  // the blank or terminator itself is not counted
-    if (word_length_ >= 11) long_words_ = add_one(long_words_);
+    if (word_length_ >= kLongWord) long_words_ = add_one(long_words_);
     word_length_ = 0;
   }
   // The same as count() of each of the n bytes in turn, sixty-four bytes at a time.

@@ -317,8 +317,9 @@ void ensure_file(const std::string& dir, const CorpusFile& file) {
   std::ofstream(version_path(dir, file)) << kVersion << '\n';
 }
 
-std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes) {
-  const std::string small = dir + "/SMALL";
+std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes,
+                                            const std::string& folder) {
+  const std::string small = dir + "/" + folder;
   if (::mkdir(small.c_str(), 0755) != 0 && errno != EEXIST) {
     throw std::runtime_error("cannot make " + small);
   }

@@ -31,9 +31,10 @@ std::vector<CorpusFile> corpus_files();
 // the text depends on nothing but the shape and the size.
 void ensure_file(const std::string& dir, const CorpusFile& file);
 
-// `count` files of `bytes` bytes each in `dir`/SMALL, consecutive pieces of the LF prose, written
-// unless they are there already; their names relative to that directory, "F00000.TXT" on.
-std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes);
+// `count` files of `bytes` bytes each in `dir`/`folder`, consecutive pieces of the LF prose,
+// written unless they are there already; their names relative to that folder, "F00000.TXT" on.
+std::vector<std::string> ensure_small_files(const std::string& dir, int count, std::size_t bytes,
+                                            const std::string& folder = "SMALL");
 
 // A Markdown document of at least `bytes` bytes in `dir`, written unless it is there already: the
 // LF prose as headings, paragraphs with emphasis, links and code spans, lists, block quotes,

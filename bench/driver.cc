@@ -7,10 +7,13 @@
 //   scribo_bench BINARY DIR [--unpaced BINARY] [--runs N]
 //                [--only headless,command,findings,terminal,idle,typing]
 //   scribo_bench --read-loop BYTES [--sum] FILE     (one reference loop; the driver runs it)
+//   scribo_bench --terminal-scan BINARY DIR NAME    (one paced terminal scan; bench/page.mjs)
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -265,6 +268,80 @@ void headless(const Options& o, const std::vector<CorpusFile>& files, Table& tab
 constexpr int kSmallFiles = 10000;  // as the table names them
 constexpr std::size_t kSmallBytes = 2048;
 
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr int kManyFiles = 100000;
+
+// 100,000 files of 2 KB named in a NUL-separated list: the program's jobs on every processor
+// against as many `wc -w` processes as xargs runs at once, with one job's output beside the
+// default's (the same bytes) and the peak memory, which a window of results keeps flat.
+void many_files(const Options& o, Table& table) {
+  progress("command line: 100,000 files");
+  {
+    const std::vector<std::string> names =
+        ensure_small_files(o.dir, kManyFiles, kSmallBytes, "MANY");
+    std::ofstream list(o.dir + "/MANY.LIST", std::ios::binary);
+    for (const std::string& name : names) list << "MANY/" << name << '\0';
+  }
+  // A child's peak memory counts what it held before its exec, a copy of this driver: the
+  // names go back to the system first.
+  ::malloc_trim(0);
+  const std::vector<std::string> program = {o.binary, "--files0-from=MANY.LIST"};
+  const std::vector<std::string> one_job = {o.binary, "--jobs=1", "--files0-from=MANY.LIST"};
+  const std::vector<std::string> xargs = {"sh", "-c", "xargs -0 -P\"$(nproc)\" wc -w <MANY.LIST"};
+  const std::string default_out = o.dir + "/.many.out", one_out = o.dir + "/.many-1.out";
+  const ProcessRun check = run_process(program, o.dir, "", default_out.c_str());
+  const ProcessRun check_one = run_process(one_job, o.dir, "", one_out.c_str());
+  if (check.status != 0 || check_one.status != 0) {
+    throw std::runtime_error("the command line failed on the 100,000 files");
+  }
+  const bool same = file_text(default_out) == file_text(one_out);
+  std::vector<double> prog, against, single;
+  long rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun p = run_process(program, o.dir, "");
+    prog.push_back(p.seconds);
+    rss = std::max(rss, p.max_rss_kib);
+    against.push_back(run_process(xargs, o.dir, "").seconds);
+    single.push_back(run_process(one_job, o.dir, "").seconds);
+  }
+  const double p = median(prog), x = median(against), s = median(single);
+  table.add("", "100,000 files, --files0-from", text("%.1f ms", p * 1e3),
+            text("xargs -P%ld wc -w %.1f ms", ::sysconf(_SC_NPROCESSORS_ONLN), x * 1e3),
+            text("%.2f", p / x), "<= 0.6", p / x <= 0.6);
+  table.add("", "the same, --jobs=1", text("%.1f ms", s * 1e3), text("default %.1f ms", p * 1e3),
+            text("%.2f", s / p), same ? "same bytes" : "DIFFERENT bytes", same);
+  // Flat in the number of files: 100,000 of them as 10,000, listed, or walked in a tree of 100
+  // directories (links to the same files); a walk holds the names of one directory at a time.
+  const std::string tree = o.dir + "/TREE";
+  for (int i = 0; i < kManyFiles; ++i) {
+    char folder[32], name[48], target[48];
+    std::snprintf(folder, sizeof folder, "%s/D%02d", tree.c_str(), i / 1000);
+    std::snprintf(name, sizeof name, "/F%05d.TXT", i);
+    std::snprintf(target, sizeof target, "MANY/F%05d.TXT", i);
+    if (i % 1000 == 0) {
+      ::mkdir(tree.c_str(), 0755);
+      ::mkdir(folder, 0755);
+    }
+    const std::string link = std::string(folder) + name;
+    if (::access(link.c_str(), F_OK) != 0) ::link((o.dir + "/" + target).c_str(), link.c_str());
+  }
+  const ProcessRun walk_tree = run_process({o.binary, "-r", "TREE"}, o.dir, "");
+  const ProcessRun walk_small =
+      run_process({o.binary, "-r", "--exclude=.version", "SMALL"}, o.dir, "");
+  if (walk_tree.status != 0) throw std::runtime_error("the command line failed on -r TREE");
+  table.add("", "peak memory, 100,000 files", text("%ld KiB", rss), "", "", "< 8192 KiB",
+            rss < 8192);
+  table.add("", "the same, -r over 100 directories", text("%ld KiB", walk_tree.max_rss_kib),
+            text("-r over 10,000 %ld KiB", walk_small.max_rss_kib), "", "< 10,000's + 1024 KiB",
+            walk_tree.max_rss_kib < walk_small.max_rss_kib + 1024);
+}
+
 // The program with files as arguments: 10,000 files of 2 KB in one process against `wc -w` on
 // the same files, with the peak memory of one file and of all of them; and a 100 MB file against
 // the session's headless run on it. The two of each pair take turns.
@@ -291,6 +368,28 @@ void command_line(const Options& o, const std::vector<CorpusFile>& files, Table&
             text("wc -w %.1f ms", w * 1e3), text("%.2f", p / w), "<= 2", p / w <= 2);
   table.add("", "peak memory, 1 file and 10,000", text("%ld KiB, %ld KiB", one.max_rss_kib, rss),
             "", "", "< 8192 KiB", rss < 8192);
+
+  // The same files found by the program's own walk, against find and xargs handing them to wc;
+  // the stamp file of the folder is left out of both.
+  const std::vector<std::string> walk = {o.binary, "-r", "--exclude=.version", "SMALL"};
+  const std::vector<std::string> find_wc = {
+      "sh", "-c", "find SMALL -type f ! -name .version -print0 | xargs -0 wc -w"};
+  std::vector<double> walked, found;
+  long walk_rss = 0;
+  for (int i = 0; i < o.runs; ++i) {
+    const ProcessRun r = run_process(walk, o.dir, "");
+    if (r.status != 0) throw std::runtime_error("the command line failed on -r SMALL");
+    walked.push_back(r.seconds);
+    walk_rss = std::max(walk_rss, r.max_rss_kib);
+    found.push_back(run_process(find_wc, o.dir, "").seconds);
+  }
+  const double r = median(walked), f = median(found);
+  table.add("", "-r over 10,000 files of 2 KB", text("%.1f ms", r * 1e3),
+            text("find | xargs wc -w %.1f ms", f * 1e3), text("%.2f", r / f), "< 1", r / f < 1);
+  table.add("", "peak memory, -r over 10,000", text("%ld KiB", walk_rss), "", "", "< 8192 KiB",
+            walk_rss < 8192);
+
+  many_files(o, table);
 
   for (const CorpusFile& f : files) {
     if (f.shape != Shape::kProseLf || f.bytes != kBig) continue;
@@ -560,6 +659,16 @@ void typing(const Options& o, Table& table) {
             "", "median < 2 ms", med < 2);
 }
 
+// `--terminal-scan BINARY DIR NAME`: one paced terminal scan, its seconds, for the page's
+// benchmark (bench/page.mjs); -1 for any other arguments.
+int run_terminal_scan(int argc, char** argv) {
+  if (argc != 5 || std::string(argv[1]) != "--terminal-scan") return -1;
+  Options o;
+  o.dir = absolute(argv[3]);
+  std::printf("%.6f\n", terminal_scan(absolute(argv[2]), o, argv[4]).seconds);
+  return 0;
+}
+
 int main_bench(int argc, char** argv) {
   Options o;
   std::vector<std::string> plain;
@@ -631,6 +740,7 @@ int main_bench(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (const int status = scribo::bench::run_read_loop(argc, argv); status >= 0) return status;
   try {
+    if (const int status = scribo::bench::run_terminal_scan(argc, argv); status >= 0) return status;
     return scribo::bench::main_bench(argc, argv);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "scribo_bench: %s\n", e.what());

@@ -1,79 +1,97 @@
-// The command line's options, its per-file loop, its messages on standard error and its
-// exit status.
+// The command line's options, its help and version, and its usage errors.
 
 #include "cli/command_line.h"
 
 #include <getopt.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <clocale>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <optional>
 
-#include "analysis/host_file_count.h"
-#include "analysis/report.h"
-#include "analysis/sentence_finder.h"
-#include "cli/file_report.h"
-#include "cli/findings.h"
+#include "cli/file_run.h"
+#include "cli/line_output.h"
 #include "cli/markdown_prose.h"
-#include "errors/error_code.h"
-#include "host/host_error.h"
-#include "host/host_files.h"
-#include "numbers/numbers.h"
+#include "cli/quoted_name.h"
 #include "pc/program_name.h"
 #include "posix/descriptor_io.h"
-#include "posix/host_files_posix.h"
-#include "posix/process_ends.h"
 
 namespace scribo {
 namespace {
 
 // The synopsis, after "Usage: " and after "  or:  ".
-constexpr std::string_view kSynopsis = " [--json] [--max-index N] FILE...\n";
+constexpr std::string_view kSynopsis = " [OPTION]... FILE...\n";
 
 std::string usage_line() {
   return "Usage: " + std::string(kProgramName) + std::string(kSynopsis);
 }
 
 std::string help_text() {
+  const std::string name(kProgramName);
   std::string text = usage_line();
-  text += "  or:  ";
-  text += kProgramName;
+  text += "  or:  " + name + " [OPTION]... --files0-from=F\n";
+  text += "  or:  " + name + "\n";
   text +=
-      "\n"
       "Report the words, sentences, long words and reader index level of each FILE.\n"
       "With no arguments, run the full-screen session.\n"
       "With FILE -, read standard input.\n"
       "\n"
-      "  --json           one JSON object per file, one per line, for the report\n"
-      "  --max-index N    fail a file whose reader index level is above N\n"
-      "  --long-sentences N  list each sentence of more than N words\n"
-      "  --hard-sentences X  list each sentence whose own reader index is above X\n"
-      "  --long-words     list each long word\n"
-      "  --markdown       count only the prose of Markdown files (CommonMark, with\n"
-      "                   GitHub's tables): no code, HTML, link targets or front matter\n"
-      "  --help           display this help and exit\n"
-      "  --version        output version information and exit\n"
+      "      --json             one JSON object per file, one per line, for the report\n"
+      "      --max-index N      fail a file whose reader index level is above N\n"
+      "      --long-sentences N list each sentence of more than N words\n"
+      "      --hard-sentences X list each sentence whose own reader index is above X\n"
+      "      --long-words       list each long word\n"
+      "      --markdown         count only the prose of Markdown files (CommonMark, with\n"
+      "                           GitHub's tables): no code, HTML, link targets or\n"
+      "                           front matter\n"
+      "  -r, --recursive        read every file below each directory, in the byte\n"
+      "                           order of the paths; links below it are not followed\n"
+      "      --include=GLOB     read only the files whose base name matches GLOB\n"
+      "      --exclude=GLOB     skip the files whose base name matches GLOB\n"
+      "      --exclude-dir=GLOB skip the directories whose base name matches GLOB\n"
+      "      --files0-from=F    read the files named in F, each name ended by a NUL\n"
+      "                           (find -print0); with F -, the names on standard input\n"
+      "      --label=NAME       call standard input NAME in reports and messages\n"
+      "      --total            after the files, the report of all those scored\n"
+      "                           taken as one text\n"
+      "  -q, --quiet            write no report, only the messages of the files that fail\n"
+      "      --jobs=N           read N files at once (default: the processors online);\n"
+      "                           the output is the same whatever N is\n"
+      "      --help             display this help and exit\n"
+      "      --version          output version information and exit\n"
       "\n"
       "A blank counts a word; each of . ! ? : ; counts a sentence; a word of 11 or\n"
       "more characters is long. The reader index level is 0.4 x (words / sentences\n"
       "+ 100 x long words / words), rounded to two decimals. A byte 26 ends the text\n"
-      "of a file on disk; a pipe, a terminal or a device is read to its end.\n"
+      "of a file on disk; a pipe, a terminal or a device is read to its end. A name\n"
+      "with a control character, or not valid in the locale, is written quoted for\n"
+      "the shell, as ls quotes it.\n"
       "\n"
       "Exit status: 0 if every FILE was read and scored (and none is above N),\n"
       "1 if any could not be read or scored or is above N, 2 for a usage error.\n"
       "\n"
-      "Example, in CI: ";
-  text += kProgramName;
-  text += " --max-index 12 docs/*.txt\n";
+      "An empty list of files is a usage error, never the session, when -- comes\n"
+      "before it; or let xargs -r run nothing for an empty list:\n"
+      "  " +
+      name +
+      " --max-index 12 -- $(git ls-files '*.txt')\n"
+      "  find docs -name '*.txt' -print0 | xargs -0r " +
+      name +
+      " --\n"
+      "\n"
+      "Example, in CI: " +
+      name + " --max-index 12 -r --include='*.txt' docs\n";
   text +=
       "\n"
       "Finding what to fix: each finding is a line FILE:LINE:COLUMN: ..., before its\n"
       "file's report, as compilers write them, so editors jump to each in turn:\n"
-      "  vim -q <(scribometrix --long-sentences 25 docs/*.md)\n"
-      "  M-x compile RET scribometrix --markdown --long-sentences 25 README.md (Emacs)\n"
+      "  vim -q <(" +
+      name +
+      " --long-sentences 25 docs/*.md)\n"
+      "  M-x compile RET " +
+      name +
+      " --markdown --long-sentences 25 README.md (Emacs)\n"
       "With --json each finding is a JSON object, \"kind\" \"sentence\" or \"long_word\".\n";
   return text;
 }
@@ -81,23 +99,44 @@ std::string help_text() {
 enum LongOption {
   kJson = 256,
   kMaxIndex,
-  kHelpOption,
-  kVersionOption,
+  kRecursive,
+  kInclude,
+  kExclude,
+  kExcludeDir,
+  kFiles0From,
+  kLabel,
+  kTotal,
+  kQuiet,
+  kJobs,
   kLongSentences,
   kHardSentences,
   kLongWords,
-  kMarkdown
+  kMarkdown,
+  kHelpOption,
+  kVersionOption,
 };
+
+// The short options, each the same as its long one.
+constexpr char kShortOptions[] = ":rq";
 
 const option kLongOptions[] = {
     {"json", no_argument, nullptr, kJson},
     {"max-index", required_argument, nullptr, kMaxIndex},
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersionOption},
+    {"recursive", no_argument, nullptr, kRecursive},
+    {"include", required_argument, nullptr, kInclude},
+    {"exclude", required_argument, nullptr, kExclude},
+    {"exclude-dir", required_argument, nullptr, kExcludeDir},
+    {"files0-from", required_argument, nullptr, kFiles0From},
+    {"label", required_argument, nullptr, kLabel},
+    {"total", no_argument, nullptr, kTotal},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"jobs", required_argument, nullptr, kJobs},
     {"long-sentences", required_argument, nullptr, kLongSentences},
     {"hard-sentences", required_argument, nullptr, kHardSentences},
     {"long-words", no_argument, nullptr, kLongWords},
     {"markdown", no_argument, nullptr, kMarkdown},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -123,6 +162,20 @@ bool plain_decimal(std::string_view text) {
   return digit;
 }
 
+// A number of jobs: decimal digits only, not 0. A count beyond what can ever run at once is
+// taken as the most that can.
+std::optional<unsigned> positive_decimal(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  unsigned long long value = 0;
+  for (const char c : text) {
+    value = std::min<unsigned long long>(value * 10 + static_cast<unsigned>(c - '0'), 1u << 20);
+  }
+  if (value == 0) return std::nullopt;
+  return static_cast<unsigned>(value);
+}
+
 CommandLine usage_error(std::string complaint) {
   CommandLine line;
   line.action = CommandLine::Action::kUsageError;
@@ -130,79 +183,8 @@ CommandLine usage_error(std::string complaint) {
   return line;
 }
 
-// Standard output, gathered: written when a good deal has gathered, before a message goes to
-// standard error (so the two keep their order where they meet), and at the end. A standard
-// output that cannot be written ends the run at once.
-class Output {
- public:
-  Output() : terminal_(::isatty(STDOUT_FILENO) == 1) {}
-  void write(std::string_view text) {
-    held_ += text;
-    if (terminal_ || held_.size() >= kFlushBytes) flush();
-  }
-  void flush() {
-    if (held_.empty()) return;
-    if (const int error = write_fully(STDOUT_FILENO, held_.data(), held_.size()); error != 0) {
-      stop_on_standard_output_failure(error);
-    }
-    held_.clear();
-  }
-  void message(std::string_view path, std::string_view text) {
-    flush();
-    std::string line(kProgramName);
-    line += ": ";
-    line += path;
-    line += ": ";
-    line += text;
-    line += '\n';
-    write_fully(STDERR_FILENO, line.data(), line.size());
-  }
-
- private:
-  static constexpr std::size_t kFlushBytes = 64 * 1024;
-  std::string held_;
-  bool terminal_;
-};
-
 void write_to(int fd, std::string_view text) {
   write_fully(fd, text.data(), text.size());
-}
-
-// One file read and scored, or why not.
-struct Outcome {
-  std::optional<FileFigures> figures;
-  std::string reason;
-};
-
-// `findings` is told of the file's sentences and long words as they are read.
-Outcome analyse(std::string_view path, bool markdown, FindingSink* findings,
-                const FindingOptions& asked) {
-  FileFigures figures;
-  std::uint64_t counted = 0;
-  try {
-    std::unique_ptr<HostFile> file =
-        path == "-" ? standard_input_file() : open_host_path(std::string(path));
-    std::optional<SentenceFinder> finder;
-    if (findings != nullptr) finder.emplace(*findings, asked.sentences(), asked.long_words);
-    SentenceFinder* const finding = finder ? &*finder : nullptr;
-    counted = markdown ? count_markdown_file(*file, figures.tally, finding)
-                       : count_host_file(*file, figures.tally, finding);
-    file->close();
-  } catch (const HostError& e) {
-    return {std::nullopt, std::strerror(e.error())};
-  }
-  if (counted == 0) return {std::nullopt, "it holds no text, so it has no reader index"};
-  // The report's own arithmetic; its division faults are the files that cannot be scored.
-  try {
-    figures.reader_index = compute_reader_index(figures.tally);
-    figures.average_words_per_sentence = average_words_per_sentence(figures.tally);
-  } catch (const ErrorRaised&) {
-    if (figures.tally.sentences == 0) {
-      return {std::nullopt, "no sentence ends in it, so it has no reader index"};
-    }
-    return {std::nullopt, "no blank in it, so it has no words and no reader index"};
-  }
-  return {figures, ""};
 }
 
 }  // namespace
@@ -212,7 +194,7 @@ CommandLine parse_command_line(int argc, char* argv[]) {
   opterr = 0;  // the complaints are the program's own
   optind = 0;  // from the start, whatever was parsed before
   for (;;) {
-    const int c = getopt_long(argc, argv, ":", kLongOptions, nullptr);
+    const int c = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (c == -1) break;
     switch (c) {
       case kJson:
@@ -221,20 +203,52 @@ CommandLine parse_command_line(int argc, char* argv[]) {
       case kMaxIndex: {
         const std::string_view text = optarg;
         if (!plain_decimal(text)) {
-          return usage_error("invalid reader index limit '" + std::string(text) + "'");
+          return usage_error("invalid reader index limit " + quoted_argument(text));
         }
         line.has_limit = true;
         line.limit = std::strtof(optarg, nullptr);
         line.limit_text = text;
         break;
       }
+      case 'r':
+      case kRecursive:
+        line.recursive = true;
+        break;
+      case kInclude:
+        line.filters.include(optarg);
+        break;
+      case kExclude:
+        line.filters.exclude(optarg);
+        break;
+      case kExcludeDir:
+        line.filters.exclude_directory(optarg);
+        break;
+      case kFiles0From:
+        line.files0_from = optarg;
+        break;
+      case kLabel:
+        line.label = optarg;
+        break;
+      case kTotal:
+        line.total = true;
+        break;
+      case 'q':
+      case kQuiet:
+        line.quiet = true;
+        break;
+      case kJobs: {
+        const std::optional<unsigned> jobs = positive_decimal(optarg);
+        if (!jobs) return usage_error("invalid number of jobs " + quoted_argument(optarg));
+        line.jobs = *jobs;
+        break;
+      }
       case kLongSentences:
       case kHardSentences: {
         const std::string_view text = optarg;
         if (!plain_decimal(text)) {
-          return usage_error(std::string(c == kLongSentences ? "invalid word count '"
-                                                             : "invalid reader index limit '") +
-                             std::string(text) + "'");
+          return usage_error(std::string(c == kLongSentences ? "invalid word count "
+                                                             : "invalid reader index limit ") +
+                             quoted_argument(text));
         }
         (c == kLongSentences ? line.findings.long_sentences : line.findings.hard_sentences) =
             std::strtof(optarg, nullptr);
@@ -262,14 +276,22 @@ CommandLine parse_command_line(int argc, char* argv[]) {
                              "' doesn't allow an argument");
         }
         if (optopt != 0) {
-          return usage_error("invalid option -- '" + std::string(1, static_cast<char>(optopt)) +
-                             "'");
+          return usage_error("invalid option -- " +
+                             quoted_argument(std::string(1, static_cast<char>(optopt))));
         }
         const std::string_view option = argv[optind - 1];
         const std::string_view name = option.substr(0, option.find('='));
-        return usage_error("unrecognized option '" + std::string(name) + "'");
+        return usage_error("unrecognized option " + quoted_argument(name));
       }
     }
+  }
+  if (!line.files0_from.empty()) {
+    if (optind < argc) {
+      // As wc says it.
+      return usage_error("extra operand " + quoted_argument(argv[optind]) +
+                         "\nfile operands cannot be combined with --files0-from");
+    }
+    return line;
   }
   if (optind >= argc) return usage_error("missing file operand");
   line.paths = std::span<char* const>(argv + optind, static_cast<std::size_t>(argc - optind));
@@ -277,8 +299,10 @@ CommandLine parse_command_line(int argc, char* argv[]) {
 }
 
 int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
+  // The locale's charset says which names can be written as they are.
+  std::setlocale(LC_CTYPE, "");
   const CommandLine line = parse_command_line(argc, argv);
-  Output out;
+  LineOutput out;
   switch (line.action) {
     case CommandLine::Action::kHelp:
       out.write(help_text());
@@ -311,48 +335,7 @@ int run_command_line(int argc, char* argv[], const ProgramIdentity& identity) {
       break;
   }
 
-  bool all_passed = true;
-  bool first_report = true;
-  for (const std::string_view path : line.paths) {
-    if (path == "-") out.flush();  // what came before is seen while standard input is typed
-    // The blank line between two files' reports comes before the second's findings.
-    bool separated = first_report || line.json;
-    auto write_finding = [&](std::string_view text) {
-      if (!separated) out.write("\n");
-      separated = true;
-      first_report = false;
-      out.write(text);
-    };
-    std::optional<FindingWriter> findings;
-    if (line.findings.any()) findings.emplace(path, line.findings, line.json, write_finding);
-    const Outcome outcome =
-        analyse(path, line.markdown, findings ? &*findings : nullptr, line.findings);
-    if (!outcome.figures) {
-      all_passed = false;
-      if (line.json) out.write(failure_json(path, outcome.reason));
-      out.message(path, outcome.reason);
-      continue;
-    }
-    const FileFigures& figures = *outcome.figures;
-    std::optional<bool> above;
-    if (line.has_limit) {
-      above = compare_numbers(figures.reader_index, line.limit) == Comparison::kGreater;
-    }
-    if (line.json) {
-      out.write(report_json(path, figures, above));
-    } else {
-      if (!separated) out.write("\n");
-      out.write(report_lines(path, figures));
-    }
-    first_report = false;
-    if (above.value_or(false)) {
-      all_passed = false;
-      out.message(
-          path, "reader index " + figure_text(figures.reader_index) + " above " + line.limit_text);
-    }
-  }
-  out.flush();
-  return all_passed ? 0 : 1;
+  return analyse_files(line, out);
 }
 
 }  // namespace scribo

@@ -10,6 +10,7 @@
 #include "analysis/text_tally.h"
 #include "cli/file_report.h"
 #include "cli/json_lines.h"
+#include "cli/quoted_name.h"
 #include "errors/error_code.h"
 #include "numbers/numbers.h"
 
@@ -67,7 +68,7 @@ void add_place(JsonLine& json, std::string_view path, TextPlace place) {
 }  // namespace
 
 std::string shown_path(std::string_view path) {
-  return std::string(path);
+  return quoted_name(path);
 }
 
 std::string folded_text(std::string_view bytes) {

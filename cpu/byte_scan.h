@@ -3,12 +3,20 @@
 
 #include <cstdint>
 
+// Where the vector forms are chosen at start: on x86, whose processors may lack 256-bit vectors
+// or the bit-count instruction. Other builds (WebAssembly with its 128-bit vectors) have one form,
+// the bit count an instruction of their own.
+#if defined(__x86_64__) || defined(__i386__)
+#define SCRIBO_SCAN_DISPATCH 1
+#endif
+
 namespace scribo {
 
 // How the bulk byte scans of the echo and the tally run: with the processor's 256-bit vectors;
 // with 128-bit ones and its bit-count instruction; or with 128-bit ones alone, bits counted in
 // software. Decided once from the processor, so that the program runs on any x86-64; tests
-// choose the lesser forms to check them as well.
+// choose the lesser forms to check them as well. Without SCRIBO_SCAN_DISPATCH it is always
+// kNarrow and names the build's one form.
 enum class ByteScan { kNarrow, kNarrowCounted, kWide };
 
 ByteScan byte_scan();

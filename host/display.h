@@ -34,6 +34,10 @@ class Display {
   virtual std::size_t echo_begin() { return kUnpaced; }
   virtual std::size_t echo_pause(const ScreenModel&) { return kUnpaced; }
   virtual void echo_end(const ScreenModel&) {}
+  // One piece of the echo is written between these two: meanwhile the program neither reads nor
+  // waits, so a display may hold back what it writes out and write it all at the piece's end.
+  virtual void echo_piece_begin() {}
+  virtual void echo_piece_end() {}
 };
 
 }  // namespace scribo

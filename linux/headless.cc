@@ -134,13 +134,24 @@ std::string SnapshotDisplay::snapshot_text(const ScreenModel& screen) {
 }
 
 void SnapshotDisplay::snapshot(const ScreenModel& screen) {
-  const std::size_t n = encode(screen, text_.data());
-  if (n == 0) return;
+  if (gathering_ && !signals_held_) signals_held_.emplace();
+  const std::size_t n = encode(screen, text_.get() + gathered_);
+  gathered_ += n;
+  if (!gathering_ || gathered_ > kGatheredBytes) write_out();
+}
+
+void SnapshotDisplay::write_out() {
+  const std::size_t n = gathered_;
+  gathered_ = 0;
   // Headless, the snapshots are the program's whole output: when they cannot be written, the
   // run stops at once.
-  if (const int error = write_fully(fd_, text_.data(), n); error != 0) {
-    stop_on_standard_output_failure(error);
+  if (n != 0) {
+    if (const int error = write_fully(fd_, text_.get(), n); error != 0) {
+      stop_on_standard_output_failure(error);
+    }
   }
+  // A terminating signal that came meanwhile ends the program now.
+  signals_held_.reset();
 }
 
 void SnapshotDisplay::finish(const ScreenModel& screen) {

@@ -365,6 +365,21 @@ std::unique_ptr<HostFile> open_host_path(const std::string& path) {
   return std::make_unique<PosixFile>(file.release(), reads_as_device(st));
 }
 
+std::unique_ptr<HostFile> open_walked_file(int directory, const std::string& name) {
+  HostDescriptor file(open_retrying(directory, name.c_str(),
+                                    O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.fd() < 0) {
+    if (errno == ELOOP) return nullptr;  // a symbolic link now, which a walk does not follow
+    throw HostError(errno);
+  }
+  struct stat st;
+  if (::fstat(file.fd(), &st) != 0) throw HostError(errno);
+  if (S_ISDIR(st.st_mode)) throw HostError(EISDIR);
+  if (!S_ISREG(st.st_mode)) return nullptr;
+  ::fcntl(file.fd(), F_SETFL, ::fcntl(file.fd(), F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<PosixFile>(file.release(), false);
+}
+
 std::unique_ptr<HostFile> standard_input_file() {
   struct stat st;
   if (::fstat(STDIN_FILENO, &st) != 0) throw HostError(errno);

@@ -141,9 +141,12 @@ void end_by_signal_after_hand_back(int sig) {
   ::_exit(128 + sig);
 }
 
+bool g_closed_at_start[3] = {false, false, false};
+
 void open_closed_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    g_closed_at_start[fd] = true;
     // The lowest free number: this one, as the ones below are open.
     const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (null >= 0 && null != fd) {
@@ -164,6 +167,10 @@ void start_process() {
   std::atexit(hand_back_at_exit);
   for (int sig : kTerminatingSignals) end_by_signal_after_hand_back(sig);
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) end_by_signal_after_hand_back(sig);
+}
+
+bool closed_at_start(int fd) {
+  return fd >= STDIN_FILENO && fd <= STDERR_FILENO && g_closed_at_start[fd];
 }
 
 void set_console_hand_back(void (*hand_back)()) {

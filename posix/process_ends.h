@@ -15,6 +15,10 @@ namespace scribo {
 //   terminal back and then ends the program by that same signal; so does exit().
 void start_process();
 
+// Whether standard descriptor `fd` (0, 1 or 2) was closed when the program started, before
+// start_process() put /dev/null in its place.
+bool closed_at_start(int fd);
+
 // The console's own hand-back (its text and modes), run at every end after the other terminals;
 // it must be async-signal-safe and do nothing when the console is not taken. nullptr: none.
 void set_console_hand_back(void (*hand_back)());

@@ -10,6 +10,7 @@
 
 namespace scribo {
 
+using glyph_runs::ActingFinder;
 using glyph_runs::find_acting;
 using glyph_runs::kActingCodes;
 using glyph_runs::put_cells;
@@ -93,8 +94,10 @@ __attribute__((always_inline)) inline void Console::glyph_run(const std::uint8_t
   }
 }
 
+template <typename NextActing>
 __attribute__((always_inline)) inline int Console::write_step(const std::uint8_t* bytes, int i,
-                                                              int n, bool each_byte_fitted) {
+                                                              bool each_byte_fitted,
+                                                              NextActing next_acting) {
   if (kActingCodes[bytes[i]]) {
     // A one-byte text at the wrap position breaks the line before it acts.
     if (each_byte_fitted && model_.cursor_column == ScreenModel::kWrapColumn) line_end();
@@ -102,14 +105,21 @@ __attribute__((always_inline)) inline int Console::write_step(const std::uint8_t
     return i + 1;
   }
   // Glyphs break the line at the wrap position by themselves, fitted or not.
-  const int j = find_acting(bytes, i + 1, n);
+  const int j = next_acting(i + 1);
   glyph_run(bytes + i, j - i);
   return j;
 }
 
 void Console::echo_bytes(std::string_view text) {
+  // The piece ends however the echo is left.
+  struct Piece {
+    explicit Piece(Display& display) : display(display) { display.echo_piece_begin(); }
+    ~Piece() { display.echo_piece_end(); }
+    Display& display;
+  } piece(display_);
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
+  ActingFinder acting(bytes, n);
   int i = 0;
   while (i < n) {
     // On the bottom row a whole stretch of lines can be laid out at once.
@@ -120,14 +130,16 @@ void Console::echo_bytes(std::string_view text) {
         continue;
       }
     }
-    i = write_step(bytes, i, n, true);
+    i = write_step(bytes, i, true, [&acting](int k) { return acting.next(k); });
   }
 }
 
 void Console::write_bytes(std::string_view text, bool each_byte_fitted) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   const int n = static_cast<int>(text.size());
-  for (int i = 0; i < n;) i = write_step(bytes, i, n, each_byte_fitted);
+  for (int i = 0; i < n;) {
+    i = write_step(bytes, i, each_byte_fitted, [&](int k) { return find_acting(bytes, k, n); });
+  }
 }
 
 void Console::write_char(std::uint8_t c) {

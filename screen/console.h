@@ -93,8 +93,10 @@ class Console {
   void echo_bytes(std::string_view bytes);
   void paced_echo(std::string_view bytes);
   void write_bytes(std::string_view text, bool each_byte_fitted);
-  // One glyph run or one acting code from bytes[i]; the index after it.
-  int write_step(const std::uint8_t* bytes, int i, int n, bool each_byte_fitted);
+  // One glyph run or one acting code from bytes[i]; the index after it. `next_acting(k)` is the
+  // position of the first acting code from k on, or the end.
+  template <typename NextActing>
+  int write_step(const std::uint8_t* bytes, int i, bool each_byte_fitted, NextActing next_acting);
   // The echo of lines scrolling through the bottom row; the bytes it took, 0 when it cannot.
   int scroll_through(const std::uint8_t* bytes, int n);
   void glyph(std::uint8_t c);

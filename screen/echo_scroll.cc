@@ -117,6 +117,8 @@ __attribute__((always_inline)) inline int mark_stretch_sse2(const std::uint8_t* 
   return n;
 }
 
+#if defined(SCRIBO_SCAN_DISPATCH)
+
 int mark_stretch_narrow(const std::uint8_t* bytes, int n, StretchMarks& marks) {
   return mark_stretch_sse2<false>(bytes, n, marks);
 }
@@ -205,6 +207,14 @@ int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
   }
   return mark_stretch_narrow(bytes, n, marks);
 }
+
+#else
+
+int mark_stretch(const std::uint8_t* bytes, int n, StretchMarks& marks) {
+  return mark_stretch_sse2<true>(bytes, n, marks);
+}
+
+#endif
 
 #else
 

@@ -59,6 +59,55 @@ inline int find_acting(const std::uint8_t* bytes, int from, int n) {
   return n;
 }
 
+// The acting codes of bytes[0, n) marked 64 bytes at a time, for a caller that asks for the next
+// one again and again from rising positions: most questions are answered from the marks already
+// made, without a loop whose end the bytes decide.
+class ActingFinder {
+ public:
+  ActingFinder(const std::uint8_t* bytes, int n) : bytes_(bytes), n_(n) {}
+
+  // The position of the first acting code in bytes[from, n), or n.
+  int next(int from) {
+    if (from >= base_ + 64) {
+      if (from >= n_) return n_;
+      mark(from / 64 * 64);
+    }
+    for (;;) {
+      const std::uint64_t bits = marks_ & (~std::uint64_t{0} << (from - base_));
+      if (bits != 0) return base_ + __builtin_ctzll(bits);
+      from = base_ + 64;
+      if (from >= n_) return n_;
+      mark(from);
+    }
+  }
+
+ private:
+  void mark(int base) {
+    base_ = base;
+    std::uint64_t marks = 0;
+    int k = 0;
+#if defined(__SSE2__)
+    if (base + 64 <= n_) {
+      for (; k < 64; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + base + k));
+        marks |=
+            static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(acting_lanes(v))))
+            << k;
+      }
+    }
+#endif
+    for (; k < 64 && base + k < n_; ++k) {
+      marks |= static_cast<std::uint64_t>(kActingCodes[bytes_[base + k]]) << k;
+    }
+    marks_ = marks;
+  }
+
+  const std::uint8_t* bytes_;
+  int n_;
+  int base_ = -128;  // the marks are of bytes[base_, base_ + 64)
+  std::uint64_t marks_ = 0;
+};
+
 // n cells of `bytes` in `attr`.
 inline void put_cells(Cell* cells, const std::uint8_t* bytes, int n, std::uint8_t attr) {
 #if defined(__SSE2__)

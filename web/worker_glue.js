@@ -38,8 +38,32 @@ Module['scribo'] = (function () {
   };
   // Each read from the browser costs about a millisecond and more the larger it is, so the
   // program's 512-byte requests are served from a window of the file read ahead: the file
-  // streams through a bounded buffer and is never held whole.
-  var WINDOW_BYTES = 4 * 1024 * 1024;
+  // streams through a bounded buffer and is never held whole. While the program waits (the
+  // echo's paced first second), the next windows, at most AHEAD_WINDOWS of them, are read
+  // without blocking it; once one is not in by the time it is needed, the file is read only as
+  // the program asks.
+  var WINDOW_BYTES = 16 * 1024 * 1024;
+  var AHEAD_WINDOWS = 2;
+
+  function readAhead(node, file) {
+    if (node.aheadBusy || node.aheadStopped === file || node.ahead.length >= AHEAD_WINDOWS) return;
+    var last = node.ahead.length ? node.ahead[node.ahead.length - 1] : node.window;
+    var start = last.start + last.bytes.length;
+    if (start >= file.size) return;
+    var round = node.aheadRound;
+    node.aheadBusy = true;
+    file.slice(start, start + WINDOW_BYTES).arrayBuffer().then(function (bytes) {
+      node.aheadBusy = false;
+      // Dropped when the program has read elsewhere meanwhile or the file was given again.
+      if (node.aheadRound !== round || node.contents !== file) return;
+      node.ahead.push({ file: file, start: start, bytes: new Uint8Array(bytes) });
+      readAhead(node, file);
+    }, function () {
+      // Not readable now: the program's own read of it fails when it comes.
+      node.aheadBusy = false;
+    });
+  }
+
   var fileStreamOps = {
     read: function (stream, buffer, offset, length, position) {
       var node = stream.node;
@@ -48,20 +72,38 @@ Module['scribo'] = (function () {
       var window = node.window;
       if (!window || window.file !== file || position < window.start ||
           position >= window.start + window.bytes.length) {
-        var bytes;
-        try {
-          bytes = reader.readAsArrayBuffer(
-              file.slice(position, position + Math.max(length, WINDOW_BYTES)));
-        } catch (e) {
-          // Changed or gone since it was given, or not readable at all: a failed read.
-          throw new FS.ErrnoError(SCRIBO_EIO);
+        var next = node.ahead && node.ahead[0];
+        if (next && next.file === file && position >= next.start &&
+            position < next.start + next.bytes.length) {
+          window = node.window = node.ahead.shift();
+        } else {
+          if (node.aheadBusy) node.aheadStopped = file;  // it does not keep up
+          node.ahead = [];
+          node.aheadRound = (node.aheadRound || 0) + 1;
+          var bytes;
+          try {
+            bytes = reader.readAsArrayBuffer(
+                file.slice(position, position + Math.max(length, WINDOW_BYTES)));
+          } catch (e) {
+            // Changed or gone since it was given, or not readable at all: a failed read.
+            throw new FS.ErrnoError(SCRIBO_EIO);
+          }
+          window = node.window = { file: file, start: position, bytes: new Uint8Array(bytes) };
         }
-        window = node.window = { file: file, start: position, bytes: new Uint8Array(bytes) };
+        readAhead(node, file);
       }
       var from = position - window.start;
       var n = Math.min(length, window.bytes.length - from);
       buffer.set(window.bytes.subarray(from, from + n), offset);
       return n;
+    },
+    // The windows are let go with the file: a visitor's many large files are not all held.
+    close: function (stream) {
+      var node = stream.node;
+      node.window = null;
+      node.ahead = [];
+      node.aheadRound = (node.aheadRound || 0) + 1;
+      node.aheadStopped = null;
     },
     llseek: function (stream, offset, whence) {
       var position = offset;

@@ -49,6 +49,29 @@ TEST(CommandLineOptions, FilesAndOptionsInAnyOrder) {
   EXPECT_EQ(plain.paths(), std::vector<std::string>{"a"});
 }
 
+TEST(CommandLineOptions, FilesFromDirectoriesListsAndStandardInput) {
+  const Parsed line = parse({"-rq", "--include=*.txt", "--exclude-dir", "build", "--total",
+                             "--label=staged.txt", "docs", "-"});
+  EXPECT_EQ(line->action, CommandLine::Action::kAnalyse);
+  EXPECT_TRUE(line->recursive);
+  EXPECT_TRUE(line->quiet);
+  EXPECT_TRUE(line->total);
+  EXPECT_EQ(line->label, "staged.txt");
+  EXPECT_TRUE(line->filters.skips_file("a.md", false));
+  EXPECT_TRUE(line->filters.skips_directory("build", false));
+  EXPECT_EQ(line.paths(), (std::vector<std::string>{"docs", "-"}));
+
+  EXPECT_EQ(line->jobs, 0u);  // as many as processors online
+  EXPECT_EQ(parse({"--jobs", "3", "a"})->jobs, 3u);
+  EXPECT_EQ(parse({"--jobs=0012", "a"})->jobs, 12u);
+  EXPECT_GT(parse({"--jobs=99999999999999999999", "a"})->jobs, 256u);  // the most that run
+
+  const Parsed listed = parse({"--files0-from=-", "--json"});
+  EXPECT_EQ(listed->action, CommandLine::Action::kAnalyse);
+  EXPECT_EQ(listed->files0_from, "-");
+  EXPECT_TRUE(listed.paths().empty());
+}
+
 TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
   EXPECT_EQ(parse({"--help", "--bad"})->action, CommandLine::Action::kHelp);
   EXPECT_EQ(parse({"a", "--vers"})->action, CommandLine::Action::kVersion);
@@ -58,7 +81,18 @@ TEST(CommandLineOptions, HelpAndVersionActAtOnceUsageErrorsSayWhy) {
   } errors[] = {
       {{"--bad", "a"}, "unrecognized option '--bad'"},
       {{"--bad=1", "a"}, "unrecognized option '--bad'"},
-      {{"-q"}, "invalid option -- 'q'"},
+      {{"-x"}, "invalid option -- 'x'"},
+      {{"--recursive=yes", "a"}, "option '--recursive' doesn't allow an argument"},
+      {{"a", "--files0-from"}, "option '--files0-from' requires an argument"},
+      {{"--files0-from=list", "a"},
+       "extra operand 'a'\nfile operands cannot be combined with --files0-from"},
+      {{"-r"}, "missing file operand"},
+      {{"--jobs=0", "a"}, "invalid number of jobs '0'"},
+      {{"--jobs", "-2", "a"}, "invalid number of jobs '-2'"},
+      {{"--jobs=+2", "a"}, "invalid number of jobs '+2'"},
+      {{"--jobs=2.0", "a"}, "invalid number of jobs '2.0'"},
+      {{"--jobs=", "a"}, "invalid number of jobs ''"},
+      {{"--jobs=four", "a"}, "invalid number of jobs 'four'"},
       {{"--json=yes", "a"}, "option '--json' doesn't allow an argument"},
       {{"a", "--max-index"}, "option '--max-index' requires an argument"},
       {{"--max-index", "-1", "a"}, "invalid reader index limit '-1'"},
@@ -84,6 +118,10 @@ TEST(FileReport, FiguresInTheReportsNumberText) {
   EXPECT_EQ(json_number(-0.5f), "-0.5");
   EXPECT_EQ(json_number(0.00012345f), "1.2345E-04");
   EXPECT_EQ(json_number(10000000), "1E+07");
+  // The counters as their exact values.
+  EXPECT_EQ(json_count(14889605), "14889605");
+  EXPECT_EQ(json_count(16777216), "16777216");
+  EXPECT_EQ(json_count(0), "0");
 }
 
 std::string json(std::string_view bytes) {

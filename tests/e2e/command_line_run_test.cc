@@ -28,6 +28,7 @@ const std::string kEssayReport =
 const std::string kEssayJson =
     R"({"path":"essay.txt","words":9,"sentences":2,"long_words":1,)"
     R"("average_words_per_sentence":4,"reader_index":6.24,)"
+    R"("words_text":"9","sentences_text":"2","long_words_text":"1",)"
     R"("average_words_per_sentence_text":"4","reader_index_text":"6.24"})"
     "\n";
 const std::string kShortReport =
@@ -40,7 +41,7 @@ const std::string kShortReport =
 // A byte 26 ends a disk file's text; read from a pipe, it is one more character.
 const std::string kStopped = "One two. \x1a three four five. ";
 const std::string kUsageTail =
-    "Usage: scribometrix [--json] [--max-index N] FILE...\n"
+    "Usage: scribometrix [OPTION]... FILE...\n"
     "Try 'scribometrix --help' for more information.\n";
 
 const char kNoText[] = "it holds no text, so it has no reader index";
@@ -64,11 +65,12 @@ class CommandLine : public ::testing::Test {
     ::chmod(dir_.path().c_str(), 0755);
   }
 
+  // In a UTF-8 locale unless `locale` says otherwise: it decides which names are quoted.
   ProgramRun run(const std::vector<std::string>& args, const std::string& input = "",
-                 Streams streams = {}) {
+                 Streams streams = {}, const char* locale = "C.UTF-8") {
     streams.command = program_command();
     streams.command.insert(streams.command.end(), args.begin(), args.end());
-    return run_headless(input, streams, dir_.path());
+    return run_headless(input, streams, dir_.path(), {{"LC_ALL", locale}});
   }
 
   // As root every file is readable: the unreadable file is read by an unprivileged user.
@@ -139,10 +141,10 @@ TEST_F(CommandLine, ReportsFailuresAndStatuses) {
        "Long words: 0\nReader index level: 1.2\n",
        "",
        0},
-      {"a path of any bytes, as it is",
+      {"a name not valid in the locale, quoted as ls quotes it",
        {"caf\xe9.txt"},
        "",
-       "File title: caf\xe9.txt\nTotal words: 3\nTotal sentences: 2\n"
+       "File title: 'caf'$'\\351''.txt'\nTotal words: 3\nTotal sentences: 2\n"
        "Average Words/Sentence: 1\nLong words: 0\nReader index level: .6\n",
        "",
        0},
@@ -171,6 +173,7 @@ TEST_F(CommandLine, ReportsFailuresAndStatuses) {
        kEssayJson + R"({"path":"noend.txt","error":")" + kNoSentence + "\"}\n" +
            R"({"path":"caf\ufffd.txt","words":3,"sentences":2,"long_words":0,)"
            R"("average_words_per_sentence":1,"reader_index":0.6,)"
+           R"("words_text":"3","sentences_text":"2","long_words_text":"0",)"
            R"("average_words_per_sentence_text":"1","reader_index_text":".6"})"
            "\n",
        message("noend.txt", kNoSentence),
@@ -228,8 +231,14 @@ TEST_F(CommandLine, HelpAndVersionOnStandardOutput) {
     const ProgramRun help = run(args);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("Usage: scribometrix [--json] [--max-index N] FILE...\n", 0), 0u);
-    EXPECT_NE(help.out.find("--max-index N"), std::string::npos);
+    EXPECT_EQ(help.out.rfind("Usage: scribometrix [OPTION]... FILE...\n", 0), 0u);
+    // Every option, and the ways to keep an empty list of files from starting the session.
+    for (const char* option :
+         {"--json", "--max-index N", "--recursive", "--include=GLOB", "--exclude=GLOB",
+          "--exclude-dir=GLOB", "--files0-from=F", "--label=NAME", "--total", "--quiet", "--jobs=N",
+          " -- ", "xargs -0r"}) {
+      EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
     EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
   }
   const ProgramRun version = run({"--version"});

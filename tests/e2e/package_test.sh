@@ -148,7 +148,8 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Package)" = scribometrix ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Recommends)" = libcups2 ] || fail "the package does not recommend libcups2"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort | tr '\n' ' ')
-expected="./usr/bin/scribometrix ./usr/share/doc/scribometrix/changelog.gz"
+expected="./usr/bin/scribometrix ./usr/share/bash-completion/completions/scribometrix"
+expected+=" ./usr/share/doc/scribometrix/changelog.gz"
 expected+=" ./usr/share/doc/scribometrix/copyright ./usr/share/man/man1/scribometrix.1.gz "
 [ "$files" = "$expected" ] || fail "the package holds: $files"
 
@@ -165,8 +166,8 @@ cmp -s <(zcat "$work/root/usr/share/man/man1/scribometrix.1.gz") "$source_dir/do
   fail "the packaged manual page differs from docs/scribometrix.1"
 
 # `make install` and `make install-strip` of the build just made, staged in a DESTDIR: the
-# program, its manual page, changelog and copyright file, below PREFIX or GNU's prefix; then
-# `make uninstall` removes exactly those and the folders they made.
+# program, its manual page, bash completion, changelog and copyright file, below PREFIX or GNU's
+# prefix; then `make uninstall` removes exactly those and the folders they made.
 build_dir=$(echo "$work"/first/scribometrix-"$version"/obj-*)
 stage=$work/stage
 staged() { make -C "$source_dir" --no-print-directory BUILD="$build_dir" DESTDIR="$stage" \
@@ -176,7 +177,8 @@ for install in "install PREFIX=/usr/local" "install-strip prefix=/opt/scribometr
   where=${install[1]#*=}
   if staged "${install[@]}"; then
     files=$(cd "$stage" && find . ! -type d | sort | tr '\n' ' ')
-    expected=".$where/bin/scribometrix .$where/share/doc/scribometrix/changelog.gz"
+    expected=".$where/bin/scribometrix .$where/share/bash-completion/completions/scribometrix"
+    expected+=" .$where/share/doc/scribometrix/changelog.gz"
     expected+=" .$where/share/doc/scribometrix/copyright"
     expected+=" .$where/share/man/man1/scribometrix.1.gz "
     [ "$files" = "$expected" ] || fail "make ${install[*]} wrote: $files"

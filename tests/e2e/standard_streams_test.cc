@@ -2,12 +2,16 @@
 // only in part: nothing is lost, nothing goes where it does not belong, and a standard output
 // that can no longer be written stops the run at once: quietly when its reader has gone, else
 // with its reason.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <string>
 
+#include "tests/harness/child_process.h"
 #include "tests/harness/run_program.h"
 
 namespace scribo::e2e {
@@ -106,6 +110,40 @@ TEST(StandardStreams, NothingLostNothingMisdirectedFailuresStopTheRun) {
       EXPECT_EQ(dir.read("lpt1.txt"), "");
     }
   }
+}
+
+// The snapshots of a file's form feeds are written in batches: a reader still has every one of
+// them while the program waits for more of the file.
+TEST(StandardStreams, EverySnapshotOfTheFileIsOutWhileTheProgramWaitsForMore) {
+  TempDir dir;
+  const std::string fifo = dir.path() + "/pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open for reading too, so that neither end waits for the other to open it.
+  const int writer = ::open(fifo.c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  HeadlessProgram program(" pipe.txt\r\r\r", {.keep_stdin_open = true}, dir.path());
+  const std::string page = "The cat sat. The dog ran far away.\f";
+  std::string pages;
+  for (int i = 0; i < 100; ++i) pages += page;
+  ASSERT_EQ(::write(writer, pages.data(), pages.size()), static_cast<ssize_t>(pages.size()));
+
+  const auto snapshots = [&] {
+    int n = 0;
+    for (std::size_t at = 0; (at = program.out().find("far away.\n\f\n", at)) != std::string::npos;
+         ++at) {
+      ++n;
+    }
+    return n;
+  };
+  for (const long long deadline = now_ms() + 10000;
+       snapshots() < 100 && program.running() && now_ms() < deadline;) {
+    program.pump(50);
+  }
+  EXPECT_EQ(snapshots(), 100) << program.out().substr(0, 2000);
+  EXPECT_TRUE(program.running());
+  ::close(writer);
+  program.pump(100);
+  EXPECT_EQ(snapshots(), 100);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The command line's JSON lines for paths and reasons of arbitrary bytes and any figure: every
 // line is one JSON object that a strict parser reads back, with the path as the bytes given
-// where they are UTF-8 and U+FFFD for each maximal ill-formed subsequence elsewhere.
+// where they are UTF-8 and U+FFFD for each maximal ill-formed subsequence elsewhere, and the
+// counters as their exact integers.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -67,6 +69,14 @@ void check_number(const json& object, const char* name, float x, const std::stri
   }
 }
 
+// A counter as the exact integer it holds.
+void check_count(const json& object, const char* name, float x, const std::string& line) {
+  if (!object.contains(name) || !object[name].is_number_unsigned()) fail("no count", line);
+  if (object[name].get<std::uint64_t>() != static_cast<std::uint64_t>(x)) {
+    fail("a count read back differs", line);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,20 +88,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto x = std::bit_cast<float>(bits);
   if (!std::isfinite(x)) x = 0;
 
+  // The counters and the average hold whole numbers from 0 to 16,777,216.
+  const float count = std::min(std::floor(std::fabs(x)), 16777216.0f);
   scribo::FileFigures figures;
-  figures.tally.words = std::fabs(x);
-  figures.tally.sentences = std::floor(std::fabs(x));
+  figures.tally.words = count;
+  figures.tally.sentences = std::floor(count / 2);
   figures.tally.long_words = 16777216;
-  figures.average_words_per_sentence = x;
+  figures.average_words_per_sentence = count;
   figures.reader_index = x;
   const std::string report = scribo::report_json(path, figures, size % 2 == 0);
   const json object = read_back(report);
   check_string(object, "path", path, report);
-  check_number(object, "words", figures.tally.words, report);
-  check_number(object, "sentences", figures.tally.sentences, report);
-  check_number(object, "long_words", figures.tally.long_words, report);
+  check_count(object, "words", figures.tally.words, report);
+  check_count(object, "sentences", figures.tally.sentences, report);
+  check_count(object, "long_words", figures.tally.long_words, report);
+  check_count(object, "average_words_per_sentence", count, report);
   check_number(object, "reader_index", x, report);
-  check_number(object, "average_words_per_sentence", x, report);
+  check_string(object, "words_text", scribo::figure_text(count), report);
+  check_string(object, "long_words_text", scribo::figure_text(16777216), report);
   check_string(object, "reader_index_text", scribo::figure_text(x), report);
   if (!object["above_max_index"].is_boolean()) fail("no limit answer", report);
 
