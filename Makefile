@@ -10,7 +10,9 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX   ?= clang++
 FUZZ_SECONDS ?= 10
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
-PREFIX     ?= /usr/local
+# Where `make install` puts the program: PREFIX, or GNU's lowercase prefix.
+prefix     ?= /usr/local
+PREFIX     ?= $(prefix)
 
 # The Debian packages each step needs; tools/install-packages installs those missing.
 BUILD_PACKAGES   = cmake g++ make pkg-config libncurses-dev libcups2-dev libmd4c-dev \
@@ -20,19 +22,24 @@ TEST_PACKAGES    = libgtest-dev libvterm-dev tmux groff-base man-db mandoc bash-
                    ncurses-term kitty-terminfo locales \
                    clang libclang-rt-14-dev clang-tidy clang-format cppcheck shellcheck git \
                    nlohmann-json3-dev jq cmark python3-fusepy
-PACKAGE_PACKAGES = build-essential dpkg-dev debhelper bash-completion file git
+# A package build's tools and the package's Build-Depends, which debian/control holds.
+PACKAGE_PACKAGES = build-essential dpkg-dev debhelper file git $(shell tools/debian-depends)
 LINT_PACKAGES    = lintian
+# The package test builds it again in a fresh Debian root, as the build daemons do.
+BUILDD_PACKAGES  = mmdebstrap
 CROSS_PACKAGES   = g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu \
                    g++-i686-linux-gnu qemu-user-static ninja-build dpkg-dev clang
 
 # The Debian package test builds the packages, installs one into /usr and removes it again: it
 # runs only when asked, `make test SCRIBO_PACKAGE_TEST=1` (as root or through sudo).
 ifeq ($(SCRIBO_PACKAGE_TEST),1)
-TEST_PACKAGES += $(PACKAGE_PACKAGES) $(LINT_PACKAGES)
+TEST_PACKAGES += $(PACKAGE_PACKAGES) $(LINT_PACKAGES) $(BUILDD_PACKAGES)
 CTEST_SELECT   =
+CTEST_LATER    = ^web$$
 export SCRIBO_PACKAGE_TEST JOBS
 else
 CTEST_SELECT   = -LE package
+CTEST_LATER    = ^(web|package)$$
 endif
 
 # The project's own builds treat every warning as an error; the option is off by default, and
@@ -40,8 +47,8 @@ endif
 CONFIGURE = cmake -S . -B $(BUILD) -DSCRIBO_WERROR=ON
 CTEST     = ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-.PHONY: all deps test-deps package-deps program configure build run test unit asan e2e fuzz \
-        lint bench clean install uninstall package screenshots cross-test
+.PHONY: all deps test-deps package-deps program configure build run test check unit asan e2e \
+        fuzz lint bench clean install install-strip uninstall package screenshots cross-test
 
 # Prerequisites are made one after another, in the order written: packages before the build.
 .NOTPARALLEL:
@@ -54,11 +61,14 @@ all:
 deps:
 	@tools/install-packages $(BUILD_PACKAGES)
 
+# `make test` and `make e2e` need the page's packages too, installed later: where nothing can be
+# installed (no root, no sudo), they are named with these, all missing packages in one list.
+LATER_PACKAGES = $(if $(filter test check e2e,$(MAKECMDGOALS)),$(WEB_PACKAGES) $(NPM_PACKAGE))
 test-deps:
-	@tools/install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES)
+	@tools/install-packages $(BUILD_PACKAGES) $(TEST_PACKAGES) -- $(LATER_PACKAGES)
 
 package-deps:
-	@tools/install-packages $(BUILD_PACKAGES) $(PACKAGE_PACKAGES) libgtest-dev libvterm-dev
+	@tools/install-packages $(BUILD_PACKAGES) $(PACKAGE_PACKAGES)
 
 # The program alone, built quietly: standard output carries nothing but the program's screens.
 program:
@@ -80,7 +90,7 @@ build: configure
 unit: test-deps build
 	cd $(BUILD) && $(CTEST) -L unit
 
-e2e: test-deps build
+e2e: test-deps web build
 	cd $(BUILD) && $(CTEST) -L e2e $(CTEST_SELECT)
 
 asan: test-deps
@@ -90,11 +100,17 @@ asan: test-deps
 
 # Every test once, with no fixed-time work: each fuzz target replays its corpus (timed fuzzing
 # is `make fuzz`), and clang-tidy looks at what changed since main (SCRIBO_LINT_ALL=1: at all).
+# The unit, whole-program, sanitizer, fuzz and lint steps come first and need no browser,
+# Emscripten or npm; the page is built and tested after them (`make web-test`), so a failure
+# there never hides theirs. `make check` is the same, by the GNU name.
 test: test-deps build
-	cd $(BUILD) && $(CTEST) $(CTEST_SELECT)
+	cd $(BUILD) && $(CTEST) -LE '$(CTEST_LATER)'
 	$(MAKE) --no-print-directory asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=0
 	$(MAKE) --no-print-directory lint
+	$(MAKE) --no-print-directory web-test
+
+check: test
 
 # Every fuzz target (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) for FUZZ_SECONDS
 # each, on a copy of its seed corpus in tests/fuzz/corpus; findings are kept in
@@ -121,13 +137,18 @@ lint: test-deps configure
 bench: test-deps configure web
 	BUILD=$(BUILD) WEB_SITE=$(CURDIR)/$(WEB_SITE) bench/run
 
-# The optimised program, stripped, with its manual page, changelog and copyright file:
-# `make install PREFIX=/opt/scribometrix`; DESTDIR is honoured for staged installs, and the
-# folders are GNUInstallDirs' (cmake -DCMAKE_INSTALL_MANDIR=... changes one). `make uninstall`
-# removes exactly what the last install wrote ($(BUILD)/install_manifest.txt), given the same
-# DESTDIR.
-install: program
-	cmake --install $(BUILD) --prefix $(PREFIX) --strip
+# The optimised program with its manual page, changelog and copyright file: `make install
+# PREFIX=/opt/scribometrix` (or prefix=...); `make install-strip` installs the program stripped.
+# DESTDIR is honoured for staged installs, and the folders are GNUInstallDirs' (cmake
+# -DCMAKE_INSTALL_MANDIR=... changes one). `make && sudo make install` leaves no file of root's
+# in $(BUILD): what is still to build is built as the build's owner (tools/install-build).
+# `make uninstall` removes exactly what the last install wrote ($(BUILD)/install_manifest.txt)
+# and the folders it made that are left empty, given the same DESTDIR.
+install:
+	@tools/install-build $(BUILD) $(PREFIX)
+
+install-strip:
+	@tools/install-build $(BUILD) $(PREFIX) --strip
 
 uninstall:
 	cmake -DMANIFEST=$(BUILD)/install_manifest.txt -P cmake/uninstall.cmake
@@ -136,7 +157,7 @@ uninstall:
 # ($(BUILD)/package/), with its tests; written as $(BUILD)/scribometrix_<version>_<arch>.deb.
 # `make package-deps` installs what it needs.
 package:
-	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" tools/build-package $(BUILD)/package
+	DEB_BUILD_OPTIONS="parallel=$(JOBS) $(DEB_BUILD_OPTIONS)" tools/debian-package $(BUILD)/package
 	cp $(BUILD)/package/scribometrix_*.deb $(BUILD)/
 
 # Regenerates the README's pictures in docs/images/ from the real program in a pseudo-terminal.
@@ -158,16 +179,15 @@ WEB_SITE     ?= build-web
 # Chromium's setuid sandbox: a user in a chroot cannot make the namespaces of its own sandbox.
 WEB_PACKAGES  = cmake make emscripten node-acorn nodejs chromium chromium-sandbox firefox-esr \
                 fonts-dejavu-core
-# The browser test is one of the whole-program tests: it needs these before the build is configured.
-TEST_PACKAGES += $(WEB_PACKAGES)
+# npm, where no npm is installed already (NodeSource's nodejs brings its own).
+NPM_PACKAGE   = $(if $(shell command -v npm),,npm)
 # Debian's Emscripten finds its JavaScript parser (node-acorn) there, whichever node runs it.
 WEB_ENV       = NODE_PATH=/usr/share/nodejs
 
-.PHONY: web web-deps web-screenshot web-clean
+.PHONY: web web-deps web-test web-screenshot web-clean
 
 web-deps:
-	@tools/install-packages $(WEB_PACKAGES)
-	@command -v npm >/dev/null || tools/install-packages npm
+	@tools/install-packages $(WEB_PACKAGES) $(NPM_PACKAGE)
 	@$(MAKE) --no-print-directory web/node_modules/.package-lock.json
 
 # xterm.js for the page and puppeteer-core for its test, exactly as web/package-lock.json pins.
@@ -180,7 +200,10 @@ web: web-deps
 	  -DSCRIBO_WERROR=ON
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-test e2e: web
+# The page's test in headless Chromium and Firefox ESR (CTest label web), once the site is built;
+# the build is configured again, so that it finds the browsers that web-deps installed.
+web-test: web configure
+	cd $(BUILD) && $(CTEST) -L '^web$$'
 
 # The page as the test leaves it at a report, for the README.
 web-screenshot: test-deps web build

@@ -1,6 +1,8 @@
 # Removes what the last `cmake --install` of a build wrote, as its install manifest lists it,
 # below the same staging DESTDIR (the manifest leaves it out), and the folders of the program's
-# own that are left empty; folders it shares with other programs (bin/, man1/) stay.
+# own that are left empty; folders it shares with other programs (bin/, man1/) stay, unless that
+# install made them (install_folders.txt beside the manifest, written by tools/install-build)
+# and they are left empty.
 #   [DESTDIR=...] cmake -DMANIFEST=<build>/install_manifest.txt -P cmake/uninstall.cmake
 if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "nothing to uninstall: no install manifest ${MANIFEST} (run make install first)")
@@ -27,4 +29,19 @@ foreach(folder ${own_folders})
     file(REMOVE_RECURSE "${folder}")
   endif()
 endforeach()
+get_filename_component(build "${MANIFEST}" DIRECTORY)
+if(EXISTS "${build}/install_folders.txt")
+  file(STRINGS "${build}/install_folders.txt" made)
+  # Deepest first, so that a folder holding only folders made with it goes too.
+  list(SORT made ORDER DESCENDING)
+  foreach(folder ${made})
+    set(folder "$ENV{DESTDIR}${folder}")
+    file(GLOB left "${folder}/*" "${folder}/.*")
+    if(IS_DIRECTORY "${folder}" AND NOT left)
+      message(STATUS "Removing ${folder}/")
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endforeach()
+  file(REMOVE "${build}/install_folders.txt")
+endif()
 file(REMOVE "${MANIFEST}")

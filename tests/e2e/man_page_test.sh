@@ -2,6 +2,9 @@
 # The manual page renders without a single warning, names the program for whatis(1), carries
 # the project's version, and installs where man(1) finds it.
 set -uo pipefail
+# shellcheck source=tests/harness/host_needs.sh
+. "$(dirname "$0")/../harness/host_needs.sh"
+need_dev_fd
 binary=$1
 build_dir=$(cd "$(dirname "$binary")" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)

@@ -1,13 +1,21 @@
 #!/bin/bash
 # The Debian packages as a packager and a user meet them: the source package and the binary
 # package build with dpkg-buildpackage from debian/, both are lintian-clean (pedantic, failing
-# on info), two builds in two directories at two times give the same .deb byte for byte, the
-# package holds the program, its manual page, changelog and copyright file and nothing else,
-# installs system-wide, runs and is removed again; and `make install` / `make uninstall` in a
-# DESTDIR install the stripped program and remove exactly that. It really installs into /usr,
-# so it runs only when asked (SCRIBO_PACKAGE_TEST=1), as root or through sudo; it leaves the
-# system as it found it, also when a check fails.
+# on info); a source package made in a built work tree holds the tree's files and nothing of its
+# builds; the source package builds with its tests as Debian's build daemons build it, in a
+# fresh buildd root holding only its Build-Depends, as a user, offline, and its autopkgtest
+# passes against what was built there (tools/buildd-package); two builds in two directories at
+# two times give the same .deb byte for byte, the package holds the program, its manual page,
+# changelog and copyright file and nothing else, installs system-wide, runs and is removed
+# again; and `make install`, `make install-strip` and `make uninstall` in a DESTDIR install the
+# program (stripped by the second) and remove exactly that, with the folders they made, and
+# leave no file of root's in a user's build. It really installs into /usr, so it runs only when
+# asked (SCRIBO_PACKAGE_TEST=1), as root or through sudo; it leaves the system as it found it,
+# also when a check fails.
 set -uo pipefail
+# shellcheck source=tests/harness/host_needs.sh
+. "$(dirname "$0")/../harness/host_needs.sh"
+need_dev_fd
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -77,13 +85,45 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 build() {  # DIR DPKG-BUILDPACKAGE-OPTION...
   local dir=$1
   shift
-  "$source_dir/tools/build-package" "$dir" "$@" >"$work/build.log" 2>&1 ||
+  "$source_dir/tools/debian-package" "$dir" "$@" >"$work/build.log" 2>&1 ||
     { tail -n 60 "$work/build.log"; echo "FAIL: dpkg-buildpackage $* failed in $dir"; exit 1; }
 }
 
 build "$work/source" -us -uc -S
 [ -f "$work/source/scribometrix_${version}.dsc" ] || fail "no scribometrix_${version}.dsc"
 lint "$work/source/scribometrix_${version}_source.changes"
+
+# A source package made in a work tree that holds builds (the Makefile's, dpkg-buildpackage's,
+# npm's) and version control: it holds the tree's own files, and only those.
+tree=$work/built/scribometrix-$version
+mkdir -p "$tree"
+"$source_dir/tools/tree-files" -z | (cd "$source_dir" && tar --null -T - -cf -) | tar -C "$tree" -xf -
+for made in build/CMakeCache.txt build-asan/a.o build-web/index.html web/node_modules/x/y.js \
+    obj-x86_64-linux-gnu/z.o .cache/c; do
+  mkdir -p "$tree/$(dirname "$made")" && touch "$tree/$made"
+done
+echo "gitdir: $source_dir/.git" >"$tree/.git"
+if (cd "$work/built" && dpkg-source -b "scribometrix-$version" >"$work/source-options.log" 2>&1); then
+  held=$(tar -tf "$work/built/scribometrix_${version}.tar.xz" | grep -v '/$' |
+         sed "s|^scribometrix-$version/||" | sort)
+  cmp -s <(echo "$held") <("$source_dir/tools/tree-files" | sort) ||
+    fail "a source package made in a built tree holds other files than the tree's own:" \
+      "$(diff <("$source_dir/tools/tree-files" | sort) <(echo "$held") | head -n 20)"
+else
+  fail "dpkg-source -b in a built tree: $(tail -n 20 "$work/source-options.log")"
+fi
+
+# As Debian's build daemons build it, then its autopkgtest.
+start=$(date +%s)
+mkdir "$work/buildd"
+if "${as_root[@]}" env JOBS="$jobs" TMPDIR="$work" "$source_dir/tools/buildd-package" \
+    "$work/source/scribometrix_${version}.dsc" "$work/buildd"; then
+  echo "built in a buildd root and tested by autopkgtest: $(( $(date +%s) - start ))s"
+  buildd_changes=("$work"/buildd/scribometrix_"$version"_*.changes)
+  lint "${buildd_changes[0]}"
+else
+  fail "the source package does not build and pass its autopkgtest in a buildd root"
+fi
 
 # Two binary builds: the first with its tests, the second a while later in a longer path, without
 # them, with another umask. The packages are the same byte for byte, debug symbols included.
@@ -125,31 +165,61 @@ signed=$(zcat "$work/root/usr/share/doc/scribometrix/changelog.gz" | grep -m 1 '
 cmp -s <(zcat "$work/root/usr/share/man/man1/scribometrix.1.gz") "$source_dir/docs/scribometrix.1" ||
   fail "the packaged manual page differs from docs/scribometrix.1"
 
-# `make install` of the build just made, staged in a DESTDIR: the stripped program, its manual
-# page, bash completion, changelog and copyright file; then `make uninstall` removes exactly those.
+# `make install` and `make install-strip` of the build just made, staged in a DESTDIR: the
+# program, its manual page, bash completion, changelog and copyright file, below PREFIX or GNU's
+# prefix; then `make uninstall` removes exactly those and the folders they made.
 build_dir=$(echo "$work"/first/scribometrix-"$version"/obj-*)
 stage=$work/stage
-staged() { make -C "$source_dir" --no-print-directory "$1" BUILD="$build_dir" DESTDIR="$stage" \
-             PREFIX=/usr/local JOBS="$jobs" >>"$work/install.log" 2>&1; }
-if staged install; then
-  files=$(cd "$stage" && find . ! -type d | sort | tr '\n' ' ')
-  expected="./usr/local/bin/scribometrix"
-  expected+=" ./usr/local/share/bash-completion/completions/scribometrix"
-  expected+=" ./usr/local/share/doc/scribometrix/changelog.gz"
-  expected+=" ./usr/local/share/doc/scribometrix/copyright"
-  expected+=" ./usr/local/share/man/man1/scribometrix.1.gz "
-  [ "$files" = "$expected" ] || fail "make install wrote: $files"
-  file "$stage/usr/local/bin/scribometrix" | grep -q ', stripped' ||
-    fail "make install kept the debugging symbols: $(file "$stage/usr/local/bin/scribometrix")"
-  if staged uninstall; then
-    left=$(find "$stage" ! -type d)
-    [ -z "$left" ] || fail "make uninstall left: $left"
-    [ -e "$stage/usr/local/share/doc/scribometrix" ] && fail "make uninstall left the doc folder"
+staged() { make -C "$source_dir" --no-print-directory BUILD="$build_dir" DESTDIR="$stage" \
+             JOBS="$jobs" "$@" >>"$work/install.log" 2>&1; }
+for install in "install PREFIX=/usr/local" "install-strip prefix=/opt/scribometrix"; do
+  read -r -a install <<<"$install"
+  where=${install[1]#*=}
+  if staged "${install[@]}"; then
+    files=$(cd "$stage" && find . ! -type d | sort | tr '\n' ' ')
+    expected=".$where/bin/scribometrix .$where/share/bash-completion/completions/scribometrix"
+    expected+=" .$where/share/doc/scribometrix/changelog.gz"
+    expected+=" .$where/share/doc/scribometrix/copyright"
+    expected+=" .$where/share/man/man1/scribometrix.1.gz "
+    [ "$files" = "$expected" ] || fail "make ${install[*]} wrote: $files"
+    kind=$(file "$stage$where/bin/scribometrix")
+    if [ "${install[0]}" = install-strip ]; then
+      [[ "$kind" == *", stripped"* ]] || fail "make install-strip kept the symbols: $kind"
+    else
+      [[ "$kind" == *", not stripped"* ]] || fail "make install stripped the program: $kind"
+    fi
+    if staged uninstall; then
+      left=$(cd "$stage" && find . -mindepth 1)
+      [ -z "$left" ] || fail "make uninstall after make ${install[*]} left: $left"
+    else
+      fail "make uninstall: $(tail -n 20 "$work/install.log")"
+    fi
   else
-    fail "make uninstall: $(tail -n 20 "$work/install.log")"
+    fail "make ${install[*]}: $(tail -n 20 "$work/install.log")"
   fi
-else
-  fail "make install: $(tail -n 20 "$work/install.log")"
+done
+
+# `make && sudo make install`: a user's build, installed by root, with a source changed since
+# the build; the build is brought up to date as its user, and nothing in it becomes root's.
+if [ "$(id -u)" = 0 ]; then
+  user_tree=$work/user/scribometrix-$version
+  mkdir -p "$user_tree"
+  "$source_dir/tools/tree-files" -z | (cd "$source_dir" && tar --null -T - -cf -) |
+    tar -C "$user_tree" -xf -
+  chown -R 65534:65534 "$work/user"
+  chmod a+rx "$work"
+  if setpriv --reuid=65534 --regid=65534 --clear-groups \
+       make -C "$user_tree" --no-print-directory JOBS="$jobs" >>"$work/install.log" 2>&1; then
+    touch "$user_tree/program/main.cc"
+    make -C "$user_tree" --no-print-directory install DESTDIR="$stage" >>"$work/install.log" 2>&1 ||
+      fail "make install of a user's build: $(tail -n 20 "$work/install.log")"
+    owned=$(find "$user_tree" -uid 0 | head -n 5)
+    [ -z "$owned" ] || fail "make install as root left files of root's in the user's build: $owned"
+    make -C "$user_tree" --no-print-directory uninstall DESTDIR="$stage" >>"$work/install.log" 2>&1
+  else
+    fail "make as a user: $(tail -n 20 "$work/install.log")"
+  fi
+  chmod go-rx "$work"
 fi
 
 # Build trees of several people may run this at once: one system-wide install at a time, held

@@ -12,6 +12,9 @@
 # prompt at its deadline (shortened by a preloaded library), and the report prints once after.
 # The spooler runs as the user who runs the test; root is not needed.
 set -u
+# shellcheck source=tests/harness/host_needs.sh
+. "$(dirname "$0")/../harness/host_needs.sh"
+need_proc
 binary=${1:?usage: print_spooler_test.sh PATH-TO-SCRIBOMETRIX [SHORT-DEADLINE-LIBRARY]}
 binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
 # Preloaded where the spooler is stopped: the printers give up after a fifth of a second.

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
+#include "tests/harness/host_needs.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/vt_harness.h"
 #include "tests/harness/vt_steps.h"
@@ -80,6 +82,9 @@ class StalledPrinter {
 // The process is asleep in a system call (state S in /proc/PID/stat).
 bool asleep(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in && !host_needs::proc_missing().empty()) {
+    throw std::runtime_error(host_needs::proc_missing());
+  }
   std::stringstream text;
   text << in.rdbuf();
   const std::string stat = text.str();

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <chrono>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <tuple>
 
+#include "tests/harness/host_needs.h"
 #include "tests/harness/run_program.h"
 #include "tests/harness/signals.h"
 #include "tests/harness/vt_harness.h"
@@ -32,7 +34,7 @@ class Pty {
  public:
   Pty() {
     if (::openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
-      throw std::runtime_error("openpty");
+      throw std::runtime_error(host_needs::no_pseudo_terminal(errno));
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
     ::tcgetattr(slave_, &initial_);
@@ -168,6 +170,9 @@ TEST(TerminalModeSignal, ConsoleAndPrinterArePutBack) {
 // Whether the process has ended (a zombie not yet waited for), read without waiting for it.
 bool ended(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  if (!stat && !host_needs::proc_missing().empty()) {
+    throw std::runtime_error(host_needs::proc_missing());
+  }
   std::string line;
   std::getline(stat, line);
   const std::size_t close = line.rfind(')');

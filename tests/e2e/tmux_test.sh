@@ -2,6 +2,9 @@
 # The program in a detached tmux session: typed at with send-keys, read back with capture-pane.
 # Usage: tmux_test.sh PATH_TO_BINARY.
 set -u
+# shellcheck source=tests/harness/host_needs.sh
+. "$(dirname "$0")/../harness/host_needs.sh"
+need_pseudo_terminals
 command -v tmux >/dev/null 2>&1 || { echo "FAIL: tmux is not installed (make test-deps installs it)"; exit 1; }
 BIN=$(readlink -f "$1")
 

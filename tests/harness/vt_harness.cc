@@ -1,6 +1,7 @@
 // The built program in a pseudo-terminal, with the emulator on its master side.
 #include "tests/harness/vt_harness.h"
 #include "tests/harness/child_process.h"
+#include "tests/harness/host_needs.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -44,7 +45,7 @@ VtSession::VtSession(const VtOptions& options)
   ws.ws_row = static_cast<unsigned short>(options.rows);
   ws.ws_col = static_cast<unsigned short>(options.columns);
   if (::openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0) {
-    throw std::runtime_error("openpty failed");
+    throw std::runtime_error(host_needs::no_pseudo_terminal(errno));
   }
   ::tcgetattr(slave_, &initial_modes_);
   ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);

@@ -189,7 +189,7 @@ TEST_F(PrinterPortTest, BreakWaitingStopsNoPrinterThatTakesBytes) {
 
 TEST_F(PrinterPortTest, TerminalIsRawWhilePrinting) {
   test_support::PtyPair pty;
-  ASSERT_TRUE(pty.ready());
+  ASSERT_TRUE(pty.ready()) << pty.why();
   termios before{};
   tcgetattr(pty.watch(), &before);
   ScopedEnv lpt("SCRIBOMETRIX_LPT1", pty.name());

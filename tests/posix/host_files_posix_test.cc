@@ -356,7 +356,7 @@ TEST_F(HostFilesTest, ReadInterruptedForEverIsNotReady) {
 
 TEST_F(HostFilesTest, TerminalIsRawWhileOpenAndRestoredAtClose) {
   test_support::PtyPair pty;
-  ASSERT_TRUE(pty.ready());
+  ASSERT_TRUE(pty.ready()) << pty.why();
   termios before{};
   ASSERT_EQ(tcgetattr(pty.watch(), &before), 0);
   ASSERT_TRUE(before.c_lflag & ICANON);
