@@ -12,16 +12,19 @@
 namespace scribo {
 namespace {
 
-// The locale of a test, put back after it.
+// The locale of a test, put back after it. A host may lack one (a big-endian target under
+// emulation cannot read the build host's locale files): the test then skips.
 class InLocale {
  public:
-  explicit InLocale(const char* name) : before_(std::setlocale(LC_CTYPE, nullptr)) {
-    EXPECT_NE(std::setlocale(LC_CTYPE, name), nullptr) << name;
-  }
+  explicit InLocale(const char* name)
+      : before_(std::setlocale(LC_CTYPE, nullptr)),
+        ok_(std::setlocale(LC_CTYPE, name) != nullptr) {}
   ~InLocale() { std::setlocale(LC_CTYPE, before_.c_str()); }
+  bool ok() const { return ok_; }
 
  private:
   std::string before_;
+  bool ok_;
 };
 
 struct Quoting {
@@ -60,15 +63,18 @@ const Quoting kQuotings[] = {
 
 TEST(QuotedName, AsLsQuotesIt) {
   {
-    const InLocale utf8("C.UTF-8");
-    for (const Quoting& q : kQuotings) EXPECT_EQ(quoted_name(q.name), q.utf8) << q.utf8;
+    const InLocale c("C");
+    ASSERT_TRUE(c.ok());
+    for (const Quoting& q : kQuotings) EXPECT_EQ(quoted_name(q.name), q.c) << q.c;
   }
-  const InLocale c("C");
-  for (const Quoting& q : kQuotings) EXPECT_EQ(quoted_name(q.name), q.c) << q.c;
+  const InLocale utf8("C.UTF-8");
+  if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this host";
+  for (const Quoting& q : kQuotings) EXPECT_EQ(quoted_name(q.name), q.utf8) << q.utf8;
 }
 
 TEST(QuotedName, ArgumentsInMessages) {
   const InLocale utf8("C.UTF-8");
+  if (!utf8.ok()) GTEST_SKIP() << "no C.UTF-8 locale on this host";
   EXPECT_EQ(quoted_argument("--jsn"), "'--jsn'");
   EXPECT_EQ(quoted_argument("--a\x1b"), "'--a'$'\\033'");
 }
