@@ -1,3 +1,4 @@
+// The reference read loops the headless scan is measured against: plain reads of a file.
 #pragma once
 
 #include <cstddef>

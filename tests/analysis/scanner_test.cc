@@ -1,3 +1,4 @@
+// The tally counter's words, sentences and long words, and where its counters stop growing.
 #include "analysis/tally_counter.h"
 
 #include <gtest/gtest.h>

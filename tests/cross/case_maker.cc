@@ -1,3 +1,4 @@
+// The series of headless cases the cross builds are compared on: files, keys and printers.
 #include "tests/cross/case_maker.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Headless cases made alike on every build, to compare cross-built programs with this one.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Canonical PC names: resolved against the drive and directory, refused when broken, bounded.
 #include "devices/canonical_name.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The channels and their devices: opening, reading, writing and closing, and their failures.
 #include "devices/channels.h"
 
 #include <gtest/gtest.h>

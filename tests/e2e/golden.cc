@@ -1,3 +1,4 @@
+// Golden texts: an output compared with its file byte for byte, the differing lines shown.
 #include "tests/e2e/golden.h"
 
 #include <algorithm>

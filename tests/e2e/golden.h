@@ -1,3 +1,4 @@
+// Whole screens and outputs against the golden texts kept in tests/e2e/golden/.
 #pragma once
 
 #include <gtest/gtest.h>

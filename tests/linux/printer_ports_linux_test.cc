@@ -1,3 +1,4 @@
+// The Linux printer ports: printer files, devices and the stalled printer's deadline.
 #include "host/printer_port.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The spooler's client library: every function found in the library loaded, or none.
 #if SCRIBO_SPOOLER_CLIENT
 
 #include "linux/spooler_client.h"

@@ -1,3 +1,4 @@
+// The terminal's keys in raw mode: Esc timing, split sequences, Ctrl+Break and signal events.
 #include "linux/tty_keys.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// The PC's numbers: their one text form and single and extended precision arithmetic.
 #include "numbers/numbers.h"
 
 #include <gtest/gtest.h>

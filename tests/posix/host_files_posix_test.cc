@@ -1,3 +1,4 @@
+// Drive C: on the POSIX file system: names found among the host's, files and devices opened.
 #include "host/host_files.h"
 
 #include <fcntl.h>

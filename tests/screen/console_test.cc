@@ -1,3 +1,4 @@
+// The text console: the character rule, colours, wrapping and scrolling of the screen.
 #include "screen/console.h"
 
 #include <gtest/gtest.h>

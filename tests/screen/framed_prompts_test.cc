@@ -1,3 +1,4 @@
+// The framed boxes and key waits: the output choice, the printer prompt, another file.
 #include "screen/framed_prompts.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The line editor: prompts, answer columns, editing keys and the conversion of answers.
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The echo's pace: frames of bytes for the first second, then full speed.
 #include "terminal/echo_pace.h"
 
 #include <gtest/gtest.h>

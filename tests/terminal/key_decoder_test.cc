@@ -1,3 +1,4 @@
+// The key decoder: every terminal family's sequences and UTF-8 taken to PC keys.
 #include "terminal/key_decoder.h"
 
 #include <gtest/gtest.h>
