@@ -20,11 +20,6 @@ constexpr std::size_t kReadBytes = 64 * 1024;
 
 }  // namespace
 
-std::uint64_t count_host_file(HostFile& file, TextTally& tally, SentenceFinder* finder) {
-  std::uint32_t leading;
-  return count_host_file(file, tally, leading, finder);
-}
-
 std::uint64_t count_host_file(HostFile& file, TextTally& tally, std::uint32_t& leading,
                               SentenceFinder* finder) {
   leading = 0;

@@ -16,7 +16,7 @@ Count count_of(Number x) {
 }
 
 Number capped(Count x) {
-  return static_cast<Number>(std::min<Count>(x, TallyCounter::kLimit));
+  return static_cast<Number>(TallyCounter::capped(x));
 }
 
 }  // namespace

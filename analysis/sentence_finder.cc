@@ -24,11 +24,6 @@ struct ChunkBits {
 
 namespace {
 
-// The bytes that the shown text of a finding folds into one blank.
-constexpr bool is_space(std::uint8_t c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 #if defined(__SSE2__)
 
 // The last two terminators, ':' and ';', differ only in their lowest bit: one test for both.
@@ -201,11 +196,6 @@ void SentenceFinder::close_sentence(std::uint32_t words, std::uint32_t long_word
   sentence_bytes_.clear();
 }
 
-// A count of the sentence under way, which stops growing where the tally's counters do.
-static std::uint32_t counted(std::uint64_t n) {
-  return n < TallyCounter::kLimit ? static_cast<std::uint32_t>(n) : TallyCounter::kLimit;
-}
-
 // Sentences alone: the blanks and terminators of each 64 bytes found as bits, as the tally
 // finds them, the words and long words of a sentence counted from them, and its bytes copied
 // once it ends (or the piece does).
@@ -273,7 +263,7 @@ __attribute__((always_inline)) inline void SentenceFinder::walk_chunk(const std:
   for (;;) {
     if (phase_ == Phase::kLead) {
       unsigned i = pos;
-      while (i < limit && is_space(p[i])) ++i;
+      while (i < limit && is_finding_space(p[i])) ++i;
       if (i == limit) break;
       if (blocks_) {
         const std::uint64_t before = breaks & bits_between(0, i);
@@ -337,8 +327,8 @@ void SentenceFinder::walk_chunks_counted(const std::uint8_t* p,
 // when null), with `blanks` and `long_words` counted from the text's start to there.
 void SentenceFinder::end_sentence(const std::uint8_t* end, std::uint64_t blanks,
                                   std::uint64_t long_words) {
-  const std::uint32_t words = counted(blanks - start_blanks_);
-  const std::uint32_t longs = counted(long_words - start_long_words_);
+  const std::uint32_t words = TallyCounter::capped(blanks - start_blanks_);
+  const std::uint32_t longs = TallyCounter::capped(long_words - start_long_words_);
   const bool wanted = words >= fewest_words_ && sink_.wants_sentence(words, longs);
   if (end != nullptr) {
     if (wanted) sentence_bytes_.append(reinterpret_cast<const char*>(unsaved_), end - unsaved_);
@@ -357,7 +347,7 @@ void SentenceFinder::end_sentence(const std::uint8_t* end, std::uint64_t blanks,
 void SentenceFinder::feed_each(const std::uint8_t* bytes, std::size_t n, std::uint64_t offset) {
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint8_t c = bytes[i];
-    const bool space = is_space(c);
+    const bool space = is_finding_space(c);
     if (phase_ == Phase::kTrailing && c != ' ') {
       close_sentence(counter_.words(), counter_.long_words());
       counter_ = TallyCounter(TextTally{});
@@ -405,17 +395,18 @@ void SentenceFinder::finish() {
 
 void SentenceFinder::store_text_tally(TextTally& tally) const {
   tally.word_length = static_cast<Number>(word_length_);
-  tally.long_words = static_cast<Number>(counted(total_long_words_));
-  tally.sentences = static_cast<Number>(counted(total_terminators_));
-  tally.words = static_cast<Number>(counted(total_blanks_));
+  tally.long_words = static_cast<Number>(TallyCounter::capped(total_long_words_));
+  tally.sentences = static_cast<Number>(TallyCounter::capped(total_terminators_));
+  tally.words = static_cast<Number>(TallyCounter::capped(total_blanks_));
 }
 
 std::uint32_t SentenceFinder::tail_words() const {
-  return long_words_ ? counter_.words() : counted(total_blanks_ - start_blanks_);
+  return long_words_ ? counter_.words() : TallyCounter::capped(total_blanks_ - start_blanks_);
 }
 
 std::uint32_t SentenceFinder::tail_long_words() const {
-  return long_words_ ? counter_.long_words() : counted(total_long_words_ - start_long_words_);
+  return long_words_ ? counter_.long_words()
+                     : TallyCounter::capped(total_long_words_ - start_long_words_);
 }
 
 }  // namespace scribo

@@ -13,9 +13,15 @@
 
 namespace scribo {
 
+// The bytes a finding is not placed at, and that its shown text folds into one blank.
+constexpr bool is_finding_space(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 // One sentence: from just after the previous sentence's trailing blanks (the first from the
 // text's start) to its terminator, with the blanks after the terminator. Its place is its first
 // byte that is not a blank, tab, CR or LF; `bytes` are all of it.
+
 struct FoundSentence {
   TextPlace place;
   std::uint32_t words = 0;

@@ -30,6 +30,10 @@ constexpr bool is_terminator(std::uint8_t c) {
 class TallyCounter {
  public:
   static constexpr std::uint32_t kLimit = 1u << 24;
+  // A count as the counters hold it: it stops growing at kLimit.
+  static constexpr std::uint32_t capped(std::uint64_t n) {
+    return n < kLimit ? static_cast<std::uint32_t>(n) : kLimit;
+  }
 
   explicit TallyCounter(const TextTally& tally);
   void count(std::uint8_t c) {
@@ -60,7 +64,7 @@ class TallyCounter {
                                                                      std::uint32_t& length) {
     // Without a branch, which the words across the chunks' edges would often mispredict.
     const std::uint64_t near_start =
-        (std::uint64_t{1} << (11 - std::min<std::uint32_t>(length, 11))) - 1;
+        (std::uint64_t{1} << (kLongWord - std::min<std::uint32_t>(length, kLongWord))) - 1;
     const std::uint64_t ends = separators & ~(near_separators(separators) | near_start);
     length = separators != 0         ? static_cast<std::uint32_t>(std::countl_zero(separators))
              : length >= kLimit - 64 ? kLimit
@@ -80,6 +84,7 @@ class TallyCounter {
   }
   // The separators of a chunk that have another among the eleven bytes before them within the
   // chunk: those end words of ten characters or fewer.
+  static_assert(kLongWord == 11, "near_separators looks eleven bytes back");
   __attribute__((always_inline)) static std::uint64_t near_separators(std::uint64_t separators) {
     const std::uint64_t one = separators << 1;  // a separator 1 byte before
     const std::uint64_t two = one | one << 1;   // 1-2

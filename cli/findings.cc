@@ -17,10 +17,6 @@
 namespace scribo {
 namespace {
 
-constexpr bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 void append_hex(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   for (const char b : bytes) {
@@ -76,7 +72,7 @@ std::string folded_text(std::string_view bytes) {
   out.reserve(bytes.size());
   bool blank = false;
   for (const char c : bytes) {
-    if (is_space(c)) {
+    if (is_finding_space(static_cast<std::uint8_t>(c))) {
       blank = !out.empty();
       continue;
     }

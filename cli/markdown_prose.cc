@@ -15,7 +15,7 @@
 #include "analysis/text_tally.h"
 #include "host/host_error.h"
 #include "host/host_files.h"
-#include "pc/key_codes.h"
+#include "pc/disk_text.h"
 
 // The build defines SCRIBO_MARKDOWN where it links md4c.
 #ifndef SCRIBO_MARKDOWN
@@ -221,8 +221,10 @@ std::uint64_t count_markdown_file(HostFile& file, TextTally& tally, SentenceFind
     document.resize(had + n);
     if (n == 0) break;
     if (!device) {
-      if (const void* end = std::memchr(document.data() + had, control::kEndOfText, n)) {
-        document.resize(static_cast<std::size_t>(static_cast<const char*>(end) - document.data()));
+      const std::size_t text =
+          disk_text_length({reinterpret_cast<const std::uint8_t*>(document.data() + had), n});
+      if (text < n) {
+        document.resize(had + text);
         break;
       }
     }
