@@ -143,15 +143,21 @@ void SnapshotDisplay::snapshot(const ScreenModel& screen) {
 void SnapshotDisplay::write_out() {
   const std::size_t n = gathered_;
   gathered_ = 0;
+  std::size_t done = 0;
+  // A terminating signal that came while they were gathered ends the program once the reader
+  // has what it takes now; a stalled reader is not waited for.
+  if (signals_held_ && signals_held_->pending()) done = write_without_waiting(fd_, text_.get(), n);
+  // Otherwise they are written with signals free, so that a stalled reader never holds off a
+  // Ctrl+C: a signal in a blocked write leaves the reader what it would have had of the
+  // snapshots written one by one.
+  signals_held_.reset();
   // Headless, the snapshots are the program's whole output: when they cannot be written, the
   // run stops at once.
-  if (n != 0) {
-    if (const int error = write_fully(fd_, text_.get(), n); error != 0) {
+  if (done < n) {
+    if (const int error = write_fully(fd_, text_.get() + done, n - done); error != 0) {
       stop_on_standard_output_failure(error);
     }
   }
-  // A terminating signal that came meanwhile ends the program now.
-  signals_held_.reset();
 }
 
 void SnapshotDisplay::finish(const ScreenModel& screen) {

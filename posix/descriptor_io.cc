@@ -6,7 +6,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 namespace scribo {
 namespace {
@@ -50,6 +52,20 @@ ssize_t read_waiting(int fd, void* data, std::size_t n) {
       return -1;
     }
   }
+}
+
+std::size_t write_without_waiting(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < n) {
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) break;
+    // No more than a pipe with room for one atomic write takes without blocking.
+    const ssize_t w = ::write(fd, p + done, std::min<std::size_t>(n - done, PIPE_BUF));
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  return done;
 }
 
 }  // namespace scribo

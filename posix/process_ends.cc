@@ -82,6 +82,21 @@ static_assert(std::atomic<EndWork*>::is_always_lock_free);
 
 void install_terminating_handler(int sig);
 
+// Ends the program by `sig`, with its default action, once the terminals are handed back.
+[[noreturn]] void end_by(int sig) {
+  hand_back_terminals();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(sig, &default_action, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(sig);
+  ::_exit(128 + sig);
+}
+
 void on_terminating_signal(int sig) {
   int expected = 0;
   if (!is_fault(sig) && g_end_work.load() != nullptr &&
@@ -98,13 +113,7 @@ void on_terminating_signal(int sig) {
     errno = saved;
     return;
   }
-  hand_back_terminals();
-  // SA_RESETHAND has put the default action back; the signal, unblocked, now ends the program.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
+  end_by(sig);
 }
 
 void hand_back_at_exit() {
@@ -124,21 +133,6 @@ void end_by_signal_after_hand_back(int sig) {
   struct sigaction current {};
   if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return;
   install_terminating_handler(sig);
-}
-
-// Ends the program by `sig`, with its default action, once the terminals are handed back.
-[[noreturn]] void end_by(int sig) {
-  hand_back_terminals();
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  ::sigaction(sig, &default_action, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(sig);
-  ::_exit(128 + sig);
 }
 
 bool g_closed_at_start[3] = {false, false, false};
@@ -238,13 +232,25 @@ void wait_readable_or_end(int fd) {
 }
 
 TerminatingSignalsHeld::TerminatingSignalsHeld() {
-  sigset_t held;
-  sigemptyset(&held);
+  sigemptyset(&held_);
   for (int sig : kTerminatingSignals) {
-    if (!is_fault(sig)) sigaddset(&held, sig);
+    if (!is_fault(sig)) sigaddset(&held_, sig);
   }
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held, sig);
-  ::sigprocmask(SIG_BLOCK, &held, &before_);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&held_, sig);
+  ::sigprocmask(SIG_BLOCK, &held_, &before_);
+}
+
+bool TerminatingSignalsHeld::pending() const {
+  sigset_t waiting;
+  if (::sigpending(&waiting) != 0) return false;
+  for (int sig = 1; sig <= SIGRTMAX; ++sig) {
+    // Only those this hold keeps back: one held before it ends nothing when it ends.
+    if (sigismember(&waiting, sig) == 1 && sigismember(&held_, sig) == 1 &&
+        sigismember(&before_, sig) != 1) {
+      return true;
+    }
+  }
+  return false;
 }
 
 TerminatingSignalsHeld::~TerminatingSignalsHeld() {

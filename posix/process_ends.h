@@ -42,8 +42,11 @@ class TerminatingSignalsHeld {
   ~TerminatingSignalsHeld();
   TerminatingSignalsHeld(const TerminatingSignalsHeld&) = delete;
   TerminatingSignalsHeld& operator=(const TerminatingSignalsHeld&) = delete;
+  // A signal held is waiting: the program ends when the hold does.
+  bool pending() const;
 
  private:
+  sigset_t held_;
   sigset_t before_;
 };
 
