@@ -162,7 +162,8 @@ TEST_F(PrinterPortTest, FullFifoIsNotReadyAfterTheDeadline) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(code_of([&] { on_stalled.put_text(1, "a"); }), 24);
   const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs));
+  // The wait is the printer's own, timed by poll: a timer may end it a clock tick early.
+  EXPECT_GE(waited, std::chrono::milliseconds(kDeadlineMs - 10));
   EXPECT_LT(waited, std::chrono::milliseconds(kByteDeadlineMs / 2));
   EXPECT_EQ(on_stalled.printer_state(1).column, 0);
   on_stalled.close_channel(1);
